@@ -1,0 +1,45 @@
+#pragma once
+
+#include <atomic>
+#include <complex>
+#include <cstdint>
+
+namespace kovix::dsp {
+
+// The kernel's 64-band spectrum: collects 2048 stereo samples, windows them with Hann, takes
+// an FFT per channel and shows per band the largest bin power, peaks rising at once and
+// falling 3 dB per analysis. Analyses do not overlap.
+class Spectrum {
+public:
+    static constexpr int kSize = 2048;
+    static constexpr int kBands = 64;
+    static constexpr float kFloorDb = -100.0f;
+
+    explicit Spectrum(double sampleRate) noexcept;
+
+    // Appends one stereo sample; analyses and starts over when 2048 are collected.
+    void push(double left, double right) noexcept;
+
+    // Band levels back to -100 dB and the fill count to 0.
+    void clear() noexcept;
+
+    // Copies the 64 shown band levels (dB); safe from any thread.
+    void copyLevels(float* destination64) const noexcept;
+
+    // In-place forward radix-2 transform of 2048 points.
+    static void fft(std::complex<double>* data) noexcept;
+
+private:
+    void analyse() noexcept;
+
+    double sampleRate_;
+    int32_t fill_ = 0;
+    double bufferLeft_[kSize];
+    double bufferRight_[kSize];
+    double window_[kSize];
+    std::complex<double> spectrumLeft_[kSize];
+    std::complex<double> spectrumRight_[kSize];
+    std::atomic<float> levels_[kBands];
+};
+
+} // namespace kovix::dsp

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that KOVIXMaster needs to build, test and benchmark.
+# Run as root; safe to run again (apt skips what is installed).
+set -euo pipefail
+
+packages=(
+  # toolchain
+  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # test and benchmark frameworks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # session model
+  nlohmann-json3-dev uuid-dev libutf8proc-dev
+  # independent references used by the tests and benchmarks
+  libebur128-dev sox
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "All packages present."
+  exit 0
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update
+apt-get install -y --no-install-recommends "${missing[@]}"
