@@ -8,11 +8,18 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # session model
-  nlohmann-json3-dev uuid-dev libutf8proc-dev
+  # session model (locales: the number-format tests run under de_DE.UTF-8)
+  nlohmann-json3-dev uuid-dev libutf8proc-dev locales
   # independent references used by the tests and benchmarks
   libebur128-dev sox
 )
+
+# A German locale, so tests can prove that texts ignore the process locale.
+ensure_german_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  locale-gen
+}
 
 missing=()
 for package in "${packages[@]}"; do
@@ -20,9 +27,11 @@ for package in "${packages[@]}"; do
 done
 if [ ${#missing[@]} -eq 0 ]; then
   echo "All packages present."
+  ensure_german_locale
   exit 0
 fi
 
 export DEBIAN_FRONTEND=noninteractive
 apt-get update
 apt-get install -y --no-install-recommends "${missing[@]}"
+ensure_german_locale
