@@ -15,17 +15,23 @@ public:
     static constexpr int kBins = 14000;
 
     // Builds the K-weighting filters for the rate and allocates the block energy ring
-    // (throws std::bad_alloc when memory is short).
+    // (throws std::bad_alloc when memory is short). The rate must give a block of at least one
+    // frame; the creators only accept 8000..384000 Hz.
     explicit Loudness(double sampleRate);
 
     // Feeds one frame; a mono caller passes 0 for the right channel.
     void process(double left, double right) noexcept;
+
+    // Feeds n frames, exactly as n calls of process(left[i], right[i]).
+    void process(const double* left, const double* right, uint32_t n) noexcept;
 
     // Gated integrated loudness in LUFS, -180 when no block passed the gates. Recomputed only
     // when a block was binned since the last call.
     double integrated() noexcept;
 
     // Back to the state of a new meter: ring, sums, filter states and histogram cleared.
+    // Cheap enough for the audio thread: only the ring slots and histogram bins in use are
+    // touched.
     void clear() noexcept;
 
     uint32_t blockLength() const noexcept { return blockLength_; }
@@ -36,6 +42,9 @@ public:
     const Biquad& highPass() const noexcept { return highPassLeft_; }
 
 private:
+    void step(double left, double right) noexcept;
+    void completeBlock() noexcept;
+
     double sampleRate_;
     uint32_t blockLength_;
     uint32_t hopLength_;
@@ -47,6 +56,11 @@ private:
     Biquad shelfLeft_, shelfRight_, highPassLeft_, highPassRight_;
     bool dirty_ = true;
     double integrated_ = -180.0;
+
+    uint32_t slot_ = 0;               // frame count mod block length
+    uint32_t framesToBlock_;          // frames until the next block is complete
+    int32_t lowestBin_ = kBins;       // range of histogram bins ever filled since the last clear
+    int32_t highestBin_ = -1;
 };
 
 } // namespace kovix::dsp

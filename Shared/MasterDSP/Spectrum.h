@@ -39,7 +39,12 @@ private:
     double window_[kSize];
     std::complex<double> spectrumLeft_[kSize];
     std::complex<double> spectrumRight_[kSize];
+    // Written by the audio thread once per analysis, read by any thread: relaxed is enough,
+    // each level is one word and a reader may mix two analyses.
     std::atomic<float> levels_[kBands];
+    // First and last FFT bin of each band (inclusive); an empty band has first > last.
+    uint32_t firstBin_[kBands];
+    uint32_t lastBin_[kBands];
 };
 
 } // namespace kovix::dsp

@@ -16,6 +16,10 @@ public:
     // Feeds one stereo frame; returns the frame's true peak (linear) and raises the held maximum.
     double process(double left, double right) noexcept;
 
+    // Feeds n stereo frames, exactly as n calls of process(left[i], right[i]); returns the
+    // largest frame value of the block (0 for n = 0).
+    double process(const double* left, const double* right, uint32_t n) noexcept;
+
     // Largest frame value since construction or the last clear (linear).
     double heldMaximum() const noexcept { return held_; }
 
@@ -26,10 +30,15 @@ public:
     // Clears the histories, the write position and the held maximum.
     void clear() noexcept;
 
+    // Tap k of phase p (phase p interpolates at p/4 of a sample), as designed.
+    double coefficient(int phase, int tap) const noexcept { return reversed_[phase][kTaps - 1 - tap]; }
+
 private:
-    alignas(64) double coefficients_[kPhases][kTaps];
-    double historyLeft_[kTaps];
-    double historyRight_[kTaps];
+    // Taps stored last-to-first, and each history written twice (at position and position + 32),
+    // so every phase's 32-tap window is one contiguous run of memory that vector loads can read.
+    alignas(64) double reversed_[kPhases][kTaps];
+    alignas(64) double historyLeft_[2 * kTaps];
+    alignas(64) double historyRight_[2 * kTaps];
     uint32_t position_ = 0;
     double held_ = 0.0;
 };
