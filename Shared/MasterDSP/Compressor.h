@@ -1,0 +1,36 @@
+#pragma once
+
+namespace kovix::dsp {
+
+// Gain reduction (dB) of the compressor's gain computer for a level overDb above the
+// threshold: a 6 dB soft knee centred on the threshold, then the ratio's straight line.
+inline double compressorReductionDb(double overDb, double ratio) noexcept {
+    const double slope = 1.0 - 1.0 / ratio;
+    if (overDb > 3.0) return slope * overDb;
+    if (overDb > -3.0) return slope * (overDb + 3.0) * (overDb + 3.0) / 12.0;
+    return 0.0;
+}
+
+// Feed-forward compressor: peak envelope of max(|L|, |R|) with separate attack and release,
+// the soft-knee gain computer and makeup. Works per sample on smoothed parameters.
+class Compressor {
+public:
+    // Envelope coefficients exp(-1 / (rate * seconds)) for this block.
+    void setTimes(double attackMs, double releaseMs, double sampleRate) noexcept;
+
+    // Follows the frame's peak and returns the gain reduction in dB (without makeup).
+    double reductionDb(double left, double right, double thresholdDb, double ratio) noexcept;
+
+    void clear() noexcept { envelope_ = 0.0; }
+
+private:
+    double envelope_ = 0.0;
+    double attack_ = 0.0;
+    double release_ = 0.0;
+    // Envelope below which the level sits under the knee (no logarithm needed), cached for
+    // the last threshold.
+    double cachedThresholdDb_ = 1.0;
+    double kneeStart_ = 0.0;
+};
+
+} // namespace kovix::dsp

@@ -1,0 +1,314 @@
+#include "Kernel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ShelvingEQ.h"
+
+#if defined(__x86_64__) || defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+namespace kovix::dsp {
+
+namespace {
+
+constexpr float kChainDefaults[KMChainValueCount] = {0, 0, 0, -18, 1.5f, 0, -1, 100, 0};
+constexpr float kBandDefaultFrequencies[6] = {80, 250, 750, 2000, 6000, 12000};
+constexpr uint32_t kChunk = 64; // bells follow their reduction on multiples of 64 samples
+constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
+
+double perBlockSmoothing(uint32_t n, double seconds, double rate) noexcept {
+    return 1.0 - std::exp(-double(n) / (seconds * rate));
+}
+
+float decibels(double linear) noexcept {
+    return static_cast<float>(20.0 * std::log10(std::max(linear, 1e-9)));
+}
+
+// Sets flush-to-zero and denormals-are-zero while the chain runs (envelopes and smoothers
+// decay into denormals in silence) and gives the caller its own mode back.
+class DenormalGuard {
+public:
+#if defined(__x86_64__) || defined(__SSE__)
+    DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
+    ~DenormalGuard() { _mm_setcsr(saved_); }
+
+private:
+    unsigned saved_;
+#endif
+};
+
+} // namespace
+
+Kernel::Kernel(double sampleRate)
+    : sampleRate_(sampleRate),
+      lookAhead_(std::min(static_cast<uint32_t>(sampleRate * 0.005), 4094u)),
+      sampleSmoothing_(1.0 - std::exp(-1.0 / (0.015 * sampleRate))),
+      correlationSmoothing_(1.0 - std::exp(-1.0 / (0.3 * sampleRate))),
+      powerSmoothing_(1.0 - std::exp(-1.0 / (0.4 * sampleRate))),
+      gainSmoothing_(1.0 - std::exp(-1.0 / (0.1 * sampleRate))),
+      limiter_(sampleRate, lookAhead_),
+      outputLoudness_(sampleRate),
+      spectrum_(sampleRate),
+      analyzer_(sampleRate) {
+    for (uint32_t i = 0; i < KMChainValueCount; ++i) {
+        chainTargets_[i].store(kChainDefaults[i], std::memory_order_relaxed);
+        smoothed_[i] = kChainDefaults[i];
+    }
+    for (uint32_t b = 0; b < kBands; ++b)
+        bands_[b].prepare(sampleRate, b < 6 ? kBandDefaultFrequencies[b] : 1000.0f, b < 6);
+    for (auto& field : liveAnalysis_) field.store(0.0, std::memory_order_relaxed);
+}
+
+uint32_t Kernel::lookAhead() const noexcept { return lookAhead_; }
+
+void Kernel::configureAsStem() noexcept {
+    role_.store(1.0f, std::memory_order_release);
+    limiter_.setBlend(0.0);
+    chainTargets_[KMRatio].store(1.0f, std::memory_order_relaxed);
+    smoothed_[KMRatio] = 1.0;
+    truePeakLimiting_.store(0.0f, std::memory_order_release);
+}
+
+void Kernel::clearOutputMeters() noexcept {
+    outputTruePeak_.clear();
+    outputLoudness_.clear();
+    correlationLL_ = correlationRR_ = correlationLR_ = 0.0;
+    rmsSum_ = 0.0;
+    rmsCount_ = 0;
+}
+
+void Kernel::reset() noexcept {
+    raw_.clearUsed(sampleCounter_);
+    limiter_.clear(sampleCounter_);
+    limiter_.setBlend(isStem() ? 0.0 : 1.0);
+    sampleCounter_ = 0;
+    lowShelf_.clearState();
+    highShelf_.clearState();
+    compressor_.clear();
+    dryPower_ = processedPower_ = 0.0;
+    dryGain_ = processedGain_ = 1.0;
+    for (auto& band : bands_) band.clearSignal();
+    spectrum_.clear();
+    clearOutputMeters();
+    outputRms_.store(-180.0f, std::memory_order_relaxed);
+    outputLufs_.store(-180.0f, std::memory_order_relaxed);
+    truePeakMeter_.store(-180.0f, std::memory_order_relaxed);
+}
+
+void Kernel::consumeRequests() noexcept {
+    if (resetRequest_.exchange(false, std::memory_order_acq_rel)) reset();
+    if (snapRequest_.exchange(false, std::memory_order_acq_rel)) {
+        for (uint32_t i = 0; i < KMChainValueCount; ++i)
+            smoothed_[i] = chainTargets_[i].load(std::memory_order_relaxed);
+        limiter_.setBlend(isStem() ? 0.0 : 1.0);
+    }
+    if (meterResetRequest_.exchange(false, std::memory_order_acq_rel)) clearOutputMeters();
+}
+
+void Kernel::runLiveAnalysis(const float* left, const float* right, uint32_t n) noexcept {
+    const int32_t command = analysisCommand_.exchange(0, std::memory_order_acq_rel);
+    if (command == 2) analysisActive_ = false;
+    if (command == 1) {
+        analyzer_.reset();
+        analysisActive_ = true;
+    }
+    if (!analysisActive_) return;
+    // The unprocessed input of the block; a one-channel kernel measures its left channel twice.
+    analyzer_.process(left, channels() == 1 ? left : right, n);
+    const KMAnalysis result = analyzer_.result();
+    const double fields[7] = {result.rms,   result.peak,    result.low, result.high,
+                              result.crest, result.seconds, result.lufs};
+    for (int i = 0; i < 7; ++i) liveAnalysis_[i].store(fields[i], std::memory_order_release);
+}
+
+void Kernel::beginBlock(uint32_t n) noexcept {
+    // Shelves glide per block.
+    const double shelfK = perBlockSmoothing(n, 0.03, sampleRate_);
+    smoothed_[KMLowShelf] += shelfK * (chainTargets_[KMLowShelf].load(std::memory_order_relaxed) -
+                                       smoothed_[KMLowShelf]);
+    smoothed_[KMHighShelf] += shelfK * (chainTargets_[KMHighShelf].load(std::memory_order_relaxed) -
+                                        smoothed_[KMHighShelf]);
+    lowShelf_.c = designShelf(ShelfSide::low, kLowShelfHz, smoothed_[KMLowShelf], sampleRate_);
+    highShelf_.c = designShelf(ShelfSide::high, kHighShelfHz, smoothed_[KMHighShelf], sampleRate_);
+
+    // Options: a stem keeps its stereo image and is not limited.
+    const bool stem = isStem();
+    const bool mono = channels() == 1;
+    const bool truePeak = !stem && truePeakLimiting_.load(std::memory_order_acquire) > 0.5f;
+    widthTarget_ = mono ? 0.0 : stem ? 1.0 : widthPercent_.load(std::memory_order_acquire) / 100.0;
+    monoTarget_ = mono_.load(std::memory_order_acquire);
+
+    const double bandK = perBlockSmoothing(n, 0.012, sampleRate_);
+    for (auto& band : bands_) band.beginBlock(bandK);
+
+    compressor_.setTimes(attackMs_.load(std::memory_order_acquire),
+                         releaseMs_.load(std::memory_order_acquire), sampleRate_);
+    limiter_.beginBlock(truePeak, stem ? 0.0 : 1.0);
+
+    blockInputPeak_ = 0.0;
+    blockOutputPeak_ = 0.0;
+    blockLeastGain_ = 1.0;
+}
+
+void Kernel::process(float* left, float* right, uint32_t n) noexcept {
+    const DenormalGuard denormalGuard;
+    consumeRequests();
+    runLiveAnalysis(left, right, n);
+    beginBlock(n);
+    // Chunks end where the sample counter reaches a multiple of 64.
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t chunk =
+            std::min<uint32_t>(n - done, kChunk - static_cast<uint32_t>(sampleCounter_ % kChunk));
+        processChunk(left + done, right + done, chunk);
+        done += chunk;
+    }
+    publishMeters(n);
+}
+
+void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
+    // Real-time path: fixed-size locals and members only; nothing here may allocate, lock or
+    // call into the system.
+    double bufferLeft[kChunk];
+    double bufferRight[kChunk];
+    const double k = sampleSmoothing_;
+    const uint64_t firstSample = sampleCounter_;
+
+    // Input gain, shelves, width, spectrum capture.
+    const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
+    for (uint32_t i = 0; i < n; ++i) {
+        smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
+        double l = left[i], r = right[i];
+        if (!std::isfinite(l)) l = 0.0;
+        if (!std::isfinite(r)) r = 0.0;
+        blockInputPeak_ = std::max({blockInputPeak_, std::fabs(l), std::fabs(r)});
+        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
+        raw_.left[slot] = static_cast<float>(l);
+        raw_.right[slot] = static_cast<float>(r);
+
+        if (smoothed_[KMInputGain] != cachedInputDb_) {
+            cachedInputDb_ = smoothed_[KMInputGain];
+            inputFactor_ = std::exp(cachedInputDb_ / kDbPerNeper);
+        }
+        StereoLanes x{l * inputFactor_, r * inputFactor_};
+        x = highShelf_.process(lowShelf_.process(x));
+
+        smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
+        const double mid = (x[0] + x[1]) / 2.0;
+        const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
+        bufferLeft[i] = mid + side;
+        bufferRight[i] = mid - side;
+        spectrum_.push(bufferLeft[i], bufferRight[i]);
+    }
+
+    // Sixteen bands in series. Activity is read once per chunk (at most 64 samples).
+    const auto activeCount =
+        static_cast<uint32_t>(std::max(activeBandCount_.load(std::memory_order_acquire), 0.0f));
+    const bool redesign = firstSample % kChunk == 0;
+    for (uint32_t b = 0; b < kBands; ++b) {
+        const bool active =
+            b < activeCount && bands_[b].targets.enabled.load(std::memory_order_acquire) > 0.5f;
+        bands_[b].process(bufferLeft, bufferRight, n, active, redesign);
+    }
+
+    // Compressor with parallel mix, limiter, output meters, bypass comparison, mono.
+    const double targets[KMChainValueCount] = {
+        0.0, 0.0, 0.0,
+        chainTargets_[KMThreshold].load(std::memory_order_relaxed),
+        chainTargets_[KMRatio].load(std::memory_order_relaxed),
+        chainTargets_[KMMakeup].load(std::memory_order_relaxed),
+        chainTargets_[KMCeiling].load(std::memory_order_relaxed),
+        chainTargets_[KMMix].load(std::memory_order_relaxed),
+        chainTargets_[KMBypass].load(std::memory_order_relaxed)};
+    const bool match = auditionMatch_.load(std::memory_order_relaxed);
+    const bool monoChannel = channels() == 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
+            smoothed_[v] += k * (targets[v] - smoothed_[v]);
+        smoothedMono_ += k * (monoTarget_ - smoothedMono_);
+        const uint64_t counter = firstSample + i;
+        const uint32_t slot = counter & StereoRing::kMask;
+
+        const double reduction = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
+                                                         smoothed_[KMThreshold], smoothed_[KMRatio]);
+        if (smoothed_[KMMakeup] != cachedMakeupDb_) {
+            cachedMakeupDb_ = smoothed_[KMMakeup];
+            makeupFactor_ = std::exp(cachedMakeupDb_ / kDbPerNeper);
+        }
+        const double compressorFactor = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
+        const double gain = makeupFactor_ * compressorFactor;
+        const double mix = smoothed_[KMMix] / 100.0;
+        const double processedLeft = (1.0 - mix) * raw_.left[slot] + mix * gain * bufferLeft[i];
+        const double processedRight = (1.0 - mix) * raw_.right[slot] + mix * gain * bufferRight[i];
+
+        const LookAheadLimiter::Output y =
+            limiter_.process(processedLeft, processedRight, counter, smoothed_[KMCeiling]);
+        blockLeastGain_ = std::min(blockLeastGain_, compressorFactor * std::max(y.gain, 1e-9));
+
+        correlationLL_ += correlationSmoothing_ * (y.left * y.left - correlationLL_);
+        correlationRR_ += correlationSmoothing_ * (y.right * y.right - correlationRR_);
+        correlationLR_ += correlationSmoothing_ * (y.left * y.right - correlationLR_);
+        outputTruePeak_.process(y.left, y.right);
+        outputLoudness_.process(y.left, monoChannel ? 0.0 : y.right);
+        rmsSum_ += y.left * y.left + y.right * y.right;
+        rmsCount_ += 2;
+
+        // The dry path is the raw input delayed like the processed path.
+        const uint32_t delayed = (counter - lookAhead_) & StereoRing::kMask;
+        const double dryLeft = raw_.left[delayed];
+        const double dryRight = raw_.right[delayed];
+        dryPower_ += powerSmoothing_ * ((dryLeft * dryLeft + dryRight * dryRight) / 2.0 - dryPower_);
+        processedPower_ +=
+            powerSmoothing_ * ((y.left * y.left + y.right * y.right) / 2.0 - processedPower_);
+        double dryGainTarget = 1.0, processedGainTarget = 1.0;
+        if (match && dryPower_ > 1e-12 && processedPower_ > 1e-12) {
+            // Turn the louder path down to the quieter one.
+            const double quieter = std::min(dryPower_, processedPower_);
+            dryGainTarget = std::sqrt(quieter / dryPower_);
+            processedGainTarget = std::sqrt(quieter / processedPower_);
+        }
+        dryGain_ += gainSmoothing_ * (dryGainTarget - dryGain_);
+        processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
+
+        const double bypass = smoothed_[KMBypass];
+        float outLeft = static_cast<float>((1.0 - bypass) * y.left * processedGain_ +
+                                           bypass * dryLeft * dryGain_);
+        float outRight = static_cast<float>((1.0 - bypass) * y.right * processedGain_ +
+                                            bypass * dryRight * dryGain_);
+        if (smoothedMono_ != 0.0) {
+            const double m = smoothedMono_;
+            // Halves first: the same float sum as (L + R) / 2, without overflowing.
+            const float sum = 0.5f * outLeft + 0.5f * outRight;
+            outLeft = static_cast<float>(outLeft * (1.0 - m) + m * sum);
+            outRight = static_cast<float>(outRight * (1.0 - m) + m * sum);
+        }
+        if (!std::isfinite(outLeft)) outLeft = 0.0f;
+        if (!std::isfinite(outRight)) outRight = 0.0f;
+        left[i] = outLeft;
+        right[i] = outRight;
+        blockOutputPeak_ =
+            std::max({blockOutputPeak_, double(std::fabs(outLeft)), double(std::fabs(outRight))});
+    }
+    sampleCounter_ = firstSample + n;
+}
+
+void Kernel::publishMeters(uint32_t n) noexcept {
+    inputPeak_.store(decibels(blockInputPeak_), std::memory_order_relaxed);
+    processedFrames_.fetch_add(n, std::memory_order_relaxed);
+    for (auto& band : bands_) band.publishReduction();
+    truePeakMeter_.store(decibels(outputTruePeak_.heldMaximum()), std::memory_order_relaxed);
+    correlation_.store(static_cast<float>(correlationLR_ /
+                                          std::sqrt(std::max(correlationLL_ * correlationRR_, 1e-24))),
+                       std::memory_order_relaxed);
+    outputRms_.store(decibels(std::sqrt(rmsSum_ / double(std::max<uint64_t>(rmsCount_, 1)))),
+                     std::memory_order_relaxed);
+    outputLufs_.store(static_cast<float>(outputLoudness_.integrated()), std::memory_order_relaxed);
+    // The largest total reduction is the least combined gain of compressor and limiter.
+    reductionMeter_.store(n == 0 ? 0.0f : static_cast<float>(-20.0 * std::log10(blockLeastGain_)),
+                          std::memory_order_relaxed);
+    outputPeak_.store(decibels(blockOutputPeak_), std::memory_order_relaxed);
+}
+
+} // namespace kovix::dsp

@@ -1,0 +1,224 @@
+#include "ParametricBand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace kovix::dsp {
+
+namespace {
+
+// Frequency-dependent terms shared by the bell, notch and detector designs.
+struct BandGeometry {
+    double cosOmega;
+    double sinOmega;
+
+    static BandGeometry of(double frequencyHz, double sampleRate) noexcept {
+        const double omega = 2.0 * std::numbers::pi * std::min(frequencyHz, 0.49 * sampleRate) /
+                             sampleRate;
+        return {std::cos(omega), std::sin(omega)};
+    }
+};
+
+// Cookbook peaking filter; amplitude = 10^(gain / 40).
+BiquadCoefficients bell(double cosOmega, double alpha, double amplitude) noexcept {
+    const double a0 = 1.0 + alpha / amplitude;
+    return {(1.0 + alpha * amplitude) / a0, -2.0 * cosOmega / a0, (1.0 - alpha * amplitude) / a0,
+            -2.0 * cosOmega / a0, (1.0 - alpha / amplitude) / a0};
+}
+
+BiquadCoefficients notch(double cosOmega, double alpha) noexcept {
+    const double a0 = 1.0 + alpha;
+    return {1.0 / a0, -2.0 * cosOmega / a0, 1.0 / a0, -2.0 * cosOmega / a0, (1.0 - alpha) / a0};
+}
+
+// Band pass with 0 dB peak gain: the dynamic detector.
+BiquadCoefficients bandPass(double cosOmega, double alpha) noexcept {
+    const double a0 = 1.0 + alpha;
+    return {alpha / a0, 0.0, -alpha / a0, -2.0 * cosOmega / a0, (1.0 - alpha) / a0};
+}
+
+// Section k of an order-2N Butterworth cut.
+BiquadCoefficients cutSection(bool highPass, BandGeometry geometry, int32_t k,
+                              int32_t count) noexcept {
+    const double sectionQ =
+        1.0 / (2.0 * std::cos((2.0 * k + 1.0) * std::numbers::pi / (4.0 * count)));
+    const double alpha = geometry.sinOmega / (2.0 * sectionQ);
+    const double a0 = 1.0 + alpha;
+    const double cosOmega = geometry.cosOmega;
+    const double a1 = -2.0 * cosOmega / a0;
+    const double a2 = (1.0 - alpha) / a0;
+    if (highPass) {
+        const double b0 = (1.0 + cosOmega) / 2.0 / a0;
+        return {b0, -(1.0 + cosOmega) / a0, b0, a1, a2};
+    }
+    const double b0 = (1.0 - cosOmega) / 2.0 / a0;
+    return {b0, (1.0 - cosOmega) / a0, b0, a1, a2};
+}
+
+double amplitudeOf(double gainDb) noexcept { return std::pow(10.0, gainDb / 40.0); }
+
+} // namespace
+
+double BandDesign::responseDb(double frequencyHz, double sampleRate) const noexcept {
+    double db = 0.0;
+    for (int32_t k = 0; k < count; ++k) db += sections[k].responseDb(frequencyHz, sampleRate);
+    return db;
+}
+
+BandDesign designBand(FilterKind kind, int32_t sections, double frequencyHz, double gainDb,
+                      double q, double sampleRate) noexcept {
+    const BandGeometry geometry = BandGeometry::of(frequencyHz, sampleRate);
+    const double alpha = geometry.sinOmega / (2.0 * q);
+    BandDesign design;
+    switch (kind) {
+    case FilterKind::bell:
+        design.sections[0] = bell(geometry.cosOmega, alpha, amplitudeOf(gainDb));
+        break;
+    case FilterKind::notch:
+        design.sections[0] = notch(geometry.cosOmega, alpha);
+        break;
+    case FilterKind::highPass:
+    case FilterKind::lowPass:
+        design.count = std::clamp(sections, 0, kMaxCutSections);
+        for (int32_t k = 0; k < design.count; ++k)
+            design.sections[k] =
+                cutSection(kind == FilterKind::highPass, geometry, k, design.count);
+        break;
+    }
+    return design;
+}
+
+void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled) noexcept {
+    sampleRate_ = sampleRate;
+    targets.frequency.store(frequencyHz, std::memory_order_relaxed);
+    targets.enabled.store(enabled ? 1.0f : 0.0f, std::memory_order_relaxed);
+    smoothedFrequency_ = frequencyHz;
+    smoothedGain_ = 0.0;
+    smoothedQ_ = 1.0;
+    fade_ = enabled ? 1.0 : 0.0;
+    sampleSmoothing_ = 1.0 - std::exp(-1.0 / (0.015 * sampleRate));
+    detectorAttack_ = std::exp(-1.0 / (0.01 * sampleRate));
+    detectorRelease_ = std::exp(-1.0 / (0.15 * sampleRate));
+    // Every section starts as the identity; the first block designs the real shape.
+}
+
+void ParametricBand::configure() noexcept {
+    if (currentKind_ == FilterKind::bell) {
+        sections_[0].c = bell(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction_));
+        sectionCount_ = 1;
+        return;
+    }
+    const BandDesign design = designBand(currentKind_, currentSections_, smoothedFrequency_,
+                                         smoothedGain_ - reduction_, smoothedQ_, sampleRate_);
+    for (int32_t k = 0; k < design.count; ++k) sections_[k].c = design.sections[k];
+    sectionCount_ = design.count;
+}
+
+void ParametricBand::beginBlock(double k) noexcept {
+    const auto kind = static_cast<FilterKind>(targets.kind.load(std::memory_order_acquire));
+    const int32_t sections = targets.sections.load(std::memory_order_acquire);
+    if (kind != currentKind_ || sections != currentSections_) {
+        // A new shape's states would not fit the old ones: restart the filtered path from
+        // silence and fade it back in.
+        for (auto& section : sections_) section.clearState();
+        currentKind_ = kind;
+        currentSections_ = sections;
+        reduction_ = 0.0;
+        fade_ = 0.0;
+    }
+    const double gainTarget = targets.enabled.load(std::memory_order_relaxed) > 0.5f
+                                  ? targets.gain.load(std::memory_order_relaxed)
+                                  : 0.0;
+    smoothedFrequency_ += k * (targets.frequency.load(std::memory_order_relaxed) - smoothedFrequency_);
+    smoothedQ_ += k * (targets.q.load(std::memory_order_relaxed) - smoothedQ_);
+    smoothedGain_ += k * (gainTarget - smoothedGain_);
+
+    const BandGeometry geometry = BandGeometry::of(smoothedFrequency_, sampleRate_);
+    cosOmega_ = geometry.cosOmega;
+    alpha_ = geometry.sinOmega / (2.0 * smoothedQ_);
+    configure();
+    detector_.c = bandPass(cosOmega_, alpha_);
+}
+
+double ParametricBand::reductionTarget(double envelope) noexcept {
+    // The level over the threshold is compared in the power domain first, so only a band
+    // inside its gain-computer range pays for a logarithm.
+    if (envelope < thresholdPower_) return 0.0;
+    if (envelope >= fullReductionPower_) return cachedMaxReduction_;
+    return 10.0 * std::log10(std::max(envelope, 1e-18)) - cachedThreshold_;
+}
+
+void ParametricBand::process(double* left, double* right, uint32_t n, bool active,
+                             bool redesignFirst) noexcept {
+    double fade = fade_;
+    if (!active && fade < 1e-7) {
+        fade_ = 0.0;
+        return;
+    }
+    const bool isBell = currentKind_ == FilterKind::bell;
+    const bool dynamicBell = isBell && targets.dynamic.load(std::memory_order_acquire) > 0.5f;
+    if (dynamicBell) {
+        const float threshold = targets.threshold.load(std::memory_order_acquire);
+        const float maxReduction = targets.maxReduction.load(std::memory_order_acquire);
+        if (threshold != cachedThreshold_ || maxReduction != cachedMaxReduction_) {
+            cachedThreshold_ = threshold;
+            cachedMaxReduction_ = maxReduction;
+            thresholdPower_ = std::pow(10.0, threshold / 10.0);
+            fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
+        }
+    }
+    const double fadeTarget = active ? 1.0 : 0.0;
+    const double k = sampleSmoothing_;
+    const int32_t count = sectionCount_;
+
+    // Locals, so the sample loop runs in registers.
+    StereoBiquad detector = detector_;
+    StereoBiquad sections[kMaxCutSections];
+    for (int32_t s = 0; s < count; ++s) sections[s] = sections_[s];
+    double envelope = envelope_;
+    double reduction = reduction_;
+
+    for (uint32_t i = 0; i < n; ++i) {
+        if (!active && fade < 1e-7) {
+            // Faded out: the rest of the frames pass untouched and no state moves.
+            fade = 0.0;
+            break;
+        }
+        const StereoLanes x{left[i], right[i]};
+        const StereoLanes d = detector.process(x);
+        const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
+        const double c = power > envelope ? detectorAttack_ : detectorRelease_;
+        envelope = c * envelope + (1.0 - c) * power;
+        const double target = dynamicBell ? reductionTarget(envelope) : 0.0;
+        reduction += k * (target - reduction);
+        if (i == 0 && redesignFirst && isBell)
+            sections[0].c = bell(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction));
+        fade += k * (fadeTarget - fade);
+        StereoLanes y = x;
+        for (int32_t s = 0; s < count; ++s) y = sections[s].process(y);
+        const StereoLanes out = x + fade * (y - x);
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+
+    detector_ = detector;
+    for (int32_t s = 0; s < count; ++s) sections_[s] = sections[s];
+    envelope_ = envelope;
+    reduction_ = reduction;
+    fade_ = fade;
+}
+
+void ParametricBand::publishReduction() noexcept {
+    reading_.store(static_cast<float>(reduction_), std::memory_order_release);
+}
+
+void ParametricBand::clearSignal() noexcept {
+    for (auto& section : sections_) section.clearState();
+    detector_.clearState();
+    envelope_ = 0.0;
+    reduction_ = 0.0;
+    reading_.store(0.0f, std::memory_order_release);
+}
+
+} // namespace kovix::dsp
