@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 #include <numbers>
 
@@ -11,6 +12,10 @@ namespace {
 
 constexpr int kTaps = TruePeak::kTaps;
 constexpr int kPhases = TruePeak::kPhases;
+
+// Four doubles: one AVX2 register, or two SSE2 registers in the default build.
+typedef double Vec4 __attribute__((vector_size(32)));
+typedef int64_t Lanes __attribute__((vector_size(32)));
 
 struct Rings {
     double* left;
@@ -37,23 +42,46 @@ double runFrames(const double (*reversed)[kTaps], Rings& rings, const double* le
         const double* windowLeft = rings.left + position + 1;   // oldest first
         const double* windowRight = rings.right + position + 1;
 
-        // Four partial sums per phase and channel, one per vector lane; written as plain
-        // loops over the lanes so the compiler maps them onto SSE2 or AVX2 registers.
-        double sums[2][kPhases - 1][4] = {};
+        // Per phase and channel, four partial sums in one vector. The newest four samples are
+        // gathered from registers and scalars: a wide load over the sample just stored would
+        // wait for the store to reach the cache.
+        Vec4 left1{}, left2{}, left3{}, right1{}, right2{}, right3{};
+#pragma GCC unroll 8
         for (int m = 0; m < kTaps; m += 4) {
-            for (int p = 1; p < kPhases; ++p) {
-                for (int lane = 0; lane < 4; ++lane) {
-                    sums[0][p - 1][lane] += reversed[p][m + lane] * windowLeft[m + lane];
-                    sums[1][p - 1][lane] += reversed[p][m + lane] * windowRight[m + lane];
-                }
+            Vec4 l, r, h1, h2, h3;
+            if (m + 4 < kTaps) {
+                std::memcpy(&l, windowLeft + m, sizeof l);
+                std::memcpy(&r, windowRight + m, sizeof r);
+            } else {
+                l = Vec4{windowLeft[m], windowLeft[m + 1], windowLeft[m + 2], a};
+                r = Vec4{windowRight[m], windowRight[m + 1], windowRight[m + 2], b};
             }
+            std::memcpy(&h1, reversed[1] + m, sizeof h1);
+            std::memcpy(&h2, reversed[2] + m, sizeof h2);
+            std::memcpy(&h3, reversed[3] + m, sizeof h3);
+            left1 += h1 * l; left2 += h2 * l; left3 += h3 * l;
+            right1 += h1 * r; right2 += h2 * r; right3 += h3 * r;
         }
-        double value = std::max(std::fabs(a), std::fabs(b));
-        value = std::max(value, std::fabs(centre * windowLeft[kTaps - 1 - 15]));
-        value = std::max(value, std::fabs(centre * windowRight[kTaps - 1 - 15]));
-        for (const auto& channel : sums)
-            for (const auto& lanes : channel)
-                value = std::max(value, std::fabs((lanes[0] + lanes[1]) + (lanes[2] + lanes[3])));
+        // The six dot products as (x0 + x1) + (x2 + x3) of their partial sums, summed four at a
+        // time by transposing pairs of lanes, then their magnitudes compared lane by lane.
+        const Vec4 zero{};
+        const Vec4 pairsLeft = __builtin_shuffle(left1, left2, Lanes{0, 4, 2, 6}) +
+                               __builtin_shuffle(left1, left2, Lanes{1, 5, 3, 7});
+        const Vec4 pairsMixed = __builtin_shuffle(left3, right1, Lanes{0, 4, 2, 6}) +
+                                __builtin_shuffle(left3, right1, Lanes{1, 5, 3, 7});
+        const Vec4 pairsRight = __builtin_shuffle(right2, right3, Lanes{0, 4, 2, 6}) +
+                                __builtin_shuffle(right2, right3, Lanes{1, 5, 3, 7});
+        const Vec4 first = __builtin_shuffle(pairsLeft, pairsMixed, Lanes{0, 1, 4, 5}) +
+                           __builtin_shuffle(pairsLeft, pairsMixed, Lanes{2, 3, 6, 7});
+        const Vec4 second = __builtin_shuffle(pairsRight, zero, Lanes{0, 1, 4, 5}) +
+                            __builtin_shuffle(pairsRight, zero, Lanes{2, 3, 6, 7});
+        const Vec4 others{a, b, centre * windowLeft[kTaps - 1 - 15], centre * windowRight[kTaps - 1 - 15]};
+        const Vec4 absFirst = first > -first ? first : -first;
+        const Vec4 absSecond = second > -second ? second : -second;
+        const Vec4 absOthers = others > -others ? others : -others;
+        const Vec4 pairMax = absFirst > absSecond ? absFirst : absSecond;
+        const Vec4 largest = pairMax > absOthers ? pairMax : absOthers;
+        const double value = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
         blockMax = std::max(blockMax, value);
         position = (position + 1) & (kTaps - 1);
     }
