@@ -27,10 +27,10 @@ struct Rings {
 // the two input magnitudes and the four interpolated phases per channel. Phase 0 interpolates
 // at the sample itself (its taps are a unit impulse at tap 15), so it is the sample 15 frames
 // back, scaled by its normalisation, and needs no dot product.
-// Real-time path: no allocation, no locks; cloned for AVX2 and chosen once at load time.
-__attribute__((target_clones("avx2", "default")))
-double runFrames(const double (*reversed)[kTaps], Rings& rings, const double* left,
-                 const double* right, uint32_t n) noexcept {
+// Real-time path: no allocation, no locks, no calls.
+[[gnu::always_inline]] inline double runFramesBody(const double (*reversed)[kTaps], Rings& rings,
+                                                   const double* left, const double* right,
+                                                   uint32_t n) noexcept {
     const double centre = reversed[0][kTaps - 1 - 15];
     uint32_t position = rings.position;
     double blockMax = 0.0;
@@ -88,6 +88,27 @@ double runFrames(const double (*reversed)[kTaps], Rings& rings, const double* le
     rings.position = position;
     return blockMax;
 }
+
+// The same loop compiled for AVX2 and for any x86-64.
+__attribute__((target("avx2"))) double runFramesAvx2(const double (*reversed)[kTaps], Rings& rings,
+                                                     const double* left, const double* right,
+                                                     uint32_t n) noexcept {
+    return runFramesBody(reversed, rings, left, right, n);
+}
+
+double runFramesPortable(const double (*reversed)[kTaps], Rings& rings, const double* left,
+                         const double* right, uint32_t n) noexcept {
+    return runFramesBody(reversed, rings, left, right, n);
+}
+
+using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, const double*, uint32_t) noexcept;
+
+// Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
+// sanitizers' runtimes are ready.
+const RunFrames runFrames = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? runFramesAvx2 : runFramesPortable;
+}();
 
 } // namespace
 

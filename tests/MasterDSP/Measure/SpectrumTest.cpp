@@ -7,6 +7,8 @@
 #include <memory>
 #include <numbers>
 #include <random>
+#include <thread>
+#include <atomic>
 #include <vector>
 
 namespace kovix::dsp {
@@ -122,6 +124,27 @@ TEST(Spectrum, InfiniteBinsReadAsLoudNotNaN) {
     auto spectrum = std::make_unique<Spectrum>(48000.0);
     for (int n = 0; n < kSize; ++n) spectrum->push(n == kSize / 2 ? INFINITY : 0.0, 0.0);
     for (const float level : levelsOf(*spectrum)) EXPECT_FALSE(std::isnan(level));
+}
+
+// The audio thread publishes levels while another thread copies them: every copy holds
+// levels of some analysis, never a torn or uninitialised value.
+TEST(SpectrumConcurrency, LevelsReadWhileAnalysing) {
+    auto spectrum = std::make_unique<Spectrum>(48000.0);
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+        float levels[Spectrum::kBands];
+        while (!done.load(std::memory_order_acquire)) {
+            spectrum->copyLevels(levels);
+            for (const float level : levels) {
+                ASSERT_GE(level, -100.0f);
+                ASSERT_LE(level, 0.1f);
+            }
+        }
+    });
+    for (int analysis = 0; analysis < 40; ++analysis)
+        pushSine(*spectrum, 500.0 + 300.0 * analysis, analysis % 2 ? 1.0 : 0.01, 48000.0, kSize);
+    done.store(true, std::memory_order_release);
+    reader.join();
 }
 
 } // namespace
