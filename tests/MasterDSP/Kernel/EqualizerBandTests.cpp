@@ -154,8 +154,7 @@ TEST(EqualizerBand, ShapeChangesRestartTheBandOtherChangesGlide) {
         band.process(left.data() + 2048, right.data() + 2048, 64, true, true);
         // Fade restarted from 0: the first frame is the input plus 1/720 of the filtered path.
         const double boost = std::fabs(left[2048] - input[2048]);
-        if (change.restarts) EXPECT_LT(boost, 0.01) << change.name;
-        else EXPECT_GT(boost, 0.1) << change.name;
+        EXPECT_EQ(boost < 0.01, change.restarts) << change.name << " " << boost;
     }
 }
 

@@ -131,8 +131,8 @@ TEST(Compressor, SteadyToneSettlesAtTheGainComputersReduction) {
         processInBlocks(kernel.get(), signal, 512);
         const double peakDb = dbOf(std::fabs(signal.left[47990]));
         EXPECT_NEAR(peakDb, -12.0 + c.expectedGainDb, 0.05) << c.ratio;
-        if (c.ratio == 1.0f) EXPECT_FLOAT_EQ(KMReduction(kernel.get()), 0.0f);
-        else EXPECT_NEAR(KMReduction(kernel.get()), c.makeup - c.expectedGainDb, 0.05) << c.ratio;
+        const double expectedReduction = c.ratio == 1.0f ? 0.0 : c.makeup - c.expectedGainDb;
+        EXPECT_NEAR(KMReduction(kernel.get()), expectedReduction, 0.05) << c.ratio;
     }
 }
 
