@@ -69,7 +69,9 @@ inline void Loudness::step(double left, double right) noexcept {
     const double weightedRight = highPassRight_.process(shelfRight_.process(right));
     const double energy = weightedLeft * weightedLeft + weightedRight * weightedRight;
 
-    runningSum_ += energy - energyRing_[slot_];
+    // Until the ring has gone round once its slots count as 0, so clear() need not touch it.
+    const double leaving = frameCount_ < blockLength_ ? 0.0 : energyRing_[slot_];
+    runningSum_ += energy - leaving;
     energyRing_[slot_] = energy;
     if (++slot_ == blockLength_) slot_ = 0;
     ++frameCount_;
@@ -125,8 +127,6 @@ double Loudness::integrated() noexcept {
 }
 
 void Loudness::clear() noexcept {
-    const auto ringUsed = static_cast<uint32_t>(std::min<uint64_t>(frameCount_, blockLength_));
-    std::fill(energyRing_.get(), energyRing_.get() + ringUsed, 0.0);
     if (highestBin_ >= lowestBin_) {
         std::fill(histogramSums_ + lowestBin_, histogramSums_ + highestBin_ + 1, 0.0);
         std::fill(histogramCounts_ + lowestBin_, histogramCounts_ + highestBin_ + 1, uint64_t{0});

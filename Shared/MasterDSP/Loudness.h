@@ -30,8 +30,8 @@ public:
     double integrated() noexcept;
 
     // Back to the state of a new meter: ring, sums, filter states and histogram cleared.
-    // Cheap enough for the audio thread: only the ring slots and histogram bins in use are
-    // touched.
+    // Cheap enough for the audio thread: the ring is left as it is and only the histogram bins
+    // in use are touched.
     void clear() noexcept;
 
     uint32_t blockLength() const noexcept { return blockLength_; }
