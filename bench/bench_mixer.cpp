@@ -1,0 +1,89 @@
+// The stem mixer at full load: 16 stereo stems at 48 kHz rendered in 256-frame blocks, as the
+// audio output thread calls it.
+//
+//   core_share    share of one core spent per real-time second (target: at most 0.15)
+//   worst_ms      longest single block (target: under half a block period, 2.67 ms)
+//   restart_ms    longest block that follows a Stop + Play and so resets all 17 kernels
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "KMEngine.h"
+
+namespace {
+
+constexpr double rate = 48000.0;
+constexpr uint32_t stems = 16;
+constexpr uint32_t block = 256;
+constexpr uint64_t stemFrames = 10 * 48000; // ten seconds per stem
+constexpr double blockSeconds = block / rate;
+
+struct MixerDeleter {
+    void operator()(KMMixer* mixer) const { KMMixerDestroy(mixer); }
+};
+
+// A playing mixer of 16 noise stems with varied levels and pans.
+std::unique_ptr<KMMixer, MixerDeleter> loadedMixer() {
+    const std::vector<uint64_t> lengths(stems, stemFrames);
+    std::unique_ptr<KMMixer, MixerDeleter> mixer(KMMixerCreate(lengths.data(), stems, rate));
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> sample(-0.3f, 0.3f);
+    std::vector<float> left(stemFrames), right(stemFrames);
+    for (uint32_t i = 0; i < stems; ++i) {
+        std::generate(left.begin(), left.end(), [&] { return sample(random); });
+        std::generate(right.begin(), right.end(), [&] { return sample(random); });
+        KMMixerLoad(mixer.get(), int32_t(i), left.data(), right.data(), 0, uint32_t(stemFrames));
+        KMMixerChannel(mixer.get(), int32_t(i), -float(i % 6), float(i % 5) / 2.0f - 1.0f, 0, 0,
+                       1);
+    }
+    KMMixerPlay(mixer.get());
+    return mixer;
+}
+
+void BM_MixerRealTimeShare(benchmark::State& state) {
+    auto mixer = loadedMixer();
+    std::vector<float> left(block), right(block);
+    for (auto _ : state) {
+        KMMixerRender(mixer.get(), left.data(), right.data(), block);
+        if (KMMixerState(mixer.get()) == KMEnded) KMMixerPlay(mixer.get());
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["core_share"] = benchmark::Counter(
+        double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MixerRealTimeShare)->Unit(benchmark::kMicrosecond);
+
+void BM_MixerWorstBlock(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    auto mixer = loadedMixer();
+    std::vector<float> left(block), right(block);
+    double worst = 0.0, worstRestart = 0.0;
+    uint64_t count = 0;
+    for (auto _ : state) {
+        // Every 100th block restarts playback after the kernels have been busy for a while.
+        const bool restart = ++count % 100 == 0;
+        const auto start = Clock::now();
+        if (restart) {
+            KMMixerStop(mixer.get());
+            KMMixerPlay(mixer.get());
+        }
+        KMMixerRender(mixer.get(), left.data(), right.data(), block);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double& slot = restart ? worstRestart : worst;
+        slot = std::max(slot, ms);
+        benchmark::DoNotOptimize(left.data());
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["restart_ms"] = worstRestart;
+    state.counters["budget_ms"] = blockSeconds * 1000.0 / 2.0;
+}
+BENCHMARK(BM_MixerWorstBlock)->Unit(benchmark::kMicrosecond)->Iterations(5000);
+
+} // namespace
+
+BENCHMARK_MAIN();

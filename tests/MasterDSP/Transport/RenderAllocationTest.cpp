@@ -1,0 +1,147 @@
+// Proves that rendering allocates nothing: this test program replaces the global allocation
+// functions with counting ones, armed only around the calls under test.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "KMEngine.h"
+#include "TransportTestSupport.h"
+
+namespace {
+
+std::atomic<bool> armed{false};
+std::atomic<int> allocations{0};
+
+void count() {
+    if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Counts every allocation the callable makes.
+template <typename Body>
+int allocationsDuring(Body body) {
+    allocations.store(0);
+    armed.store(true);
+    body();
+    armed.store(false);
+    return allocations.load();
+}
+
+} // namespace
+
+// operator new in every form; the sanitizers keep malloc for themselves, so the C allocation
+// functions are only counted in plain builds.
+void* operator new(std::size_t size) {
+    count();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    count();
+    const std::size_t a = static_cast<std::size_t>(align);
+    if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return ::operator new(size, std::nothrow);
+}
+// Out of line, so the compiler does not pair a visible new with this free and warn.
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { ::operator delete(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+extern "C" {
+void* __libc_malloc(std::size_t);
+void* __libc_calloc(std::size_t, std::size_t);
+void* __libc_realloc(void*, std::size_t);
+void* __libc_memalign(std::size_t, std::size_t);
+
+void* malloc(std::size_t size) {
+    count();
+    return __libc_malloc(size);
+}
+void* calloc(std::size_t n, std::size_t size) {
+    count();
+    return __libc_calloc(n, size);
+}
+void* realloc(void* p, std::size_t size) {
+    count();
+    return __libc_realloc(p, size);
+}
+void* aligned_alloc(std::size_t align, std::size_t size) {
+    count();
+    return __libc_memalign(align, size);
+}
+}
+#endif
+
+using namespace kovix::test;
+
+TEST(RenderAllocation, CountingIsArmed) {
+    // The counter itself must see an allocation, or the tests below prove nothing.
+    EXPECT_GT(allocationsDuring([] { delete new int(1); }), 0);
+}
+
+TEST(RenderAllocation, PlayerRendersWithoutAllocating) {
+    KMPlayer* player = KMPlayerCreate(2000, testRate);
+    ASSERT_NE(player, nullptr);
+    const std::vector<float> signal = noise(0.9, 2000, 5);
+    KMPlayerLoad(player, signal.data(), signal.data(), 0, 2000);
+    Stereo out(4096);
+    const int counted = allocationsDuring([&] {
+        KMPlayerPlay(player);
+        for (int i = 0; i < 6; ++i) KMPlayerRender(player, out.left.data(), out.right.data(), 512);
+        KMPlayerPlay(player); // after the end: restart
+        KMPlayerRender(player, out.left.data(), out.right.data(), 4096);
+        KMPlayerPause(player);
+        KMPlayerRender(player, out.left.data(), out.right.data(), 256);
+        KMPlayerStop(player);
+        KMPlayerRender(player, out.left.data(), out.right.data(), 256);
+        KMPlayerPlay(player);
+        KMPlayerRender(player, out.left.data(), out.right.data(), 256);
+    });
+    EXPECT_EQ(counted, 0);
+    KMPlayerDestroy(player);
+}
+
+TEST(RenderAllocation, MixerRendersWithoutAllocating) {
+    const uint64_t lengths[] = {3000, 1200, 2500};
+    KMMixer* mixer = KMMixerCreate(lengths, 3, testRate);
+    ASSERT_NE(mixer, nullptr);
+    const std::vector<float> signal = noise(0.9, 3000, 6);
+    for (int32_t i = 0; i < 3; ++i)
+        KMMixerLoad(mixer, i, signal.data(), signal.data(), 0, uint32_t(lengths[i]));
+    Stereo out(4096);
+    const int counted = allocationsDuring([&] {
+        KMMixerPlay(mixer);
+        KMMixerChannel(mixer, 1, -6, 0.5f, 0, 1, 1);
+        for (int i = 0; i < 4; ++i) KMMixerRender(mixer, out.left.data(), out.right.data(), 1000);
+        KMMixerPlay(mixer); // after the end: restart
+        KMMixerRender(mixer, out.left.data(), out.right.data(), 4096);
+        KMMixerStop(mixer);
+        KMMixerRender(mixer, out.left.data(), out.right.data(), 256);
+        KMMixerPlay(mixer);
+        KMMixerRender(mixer, out.left.data(), out.right.data(), 256);
+    });
+    EXPECT_EQ(counted, 0);
+    KMMixerDestroy(mixer);
+}
