@@ -9,7 +9,9 @@
 
 #include <cmath>
 #include <limits>
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace kovix::models {
@@ -218,6 +220,40 @@ TEST(KernelReaders, FixedLengthsWhateverTheState)
     const auto spectrum = readSpectrum(box.handle());
     EXPECT_GT(*std::max_element(spectrum.begin(), spectrum.end()), -60);
     EXPECT_EQ(readDynamicEQ(box.handle()).size(), 16u);
+}
+
+// Control calls from one thread while another processes: the binding must use only the
+// engine's per-value writes (ThreadSanitizer runs this).
+TEST(KernelBindingConcurrency, ApplyWhileTheKernelProcesses)
+{
+    DSPBox box(48000);
+    std::atomic<bool> running{true};
+    std::thread audio([&] {
+        std::vector<float> left(256, 0.25f), right(256, -0.25f);
+        while (running.load(std::memory_order_relaxed))
+            KMProcess(box.handle(), left.data(), right.data(), 256);
+    });
+    Session session;
+    for (int round = 0; round < 200; ++round) {
+        session.settings.input = static_cast<float>(round % 12);
+        session.eq = distinctBands(static_cast<std::size_t>(round % 17));
+        session.sound.width = round % 200;
+        session.dynamics.attack = 1 + round % 50;
+        box.apply(session.settings);
+        applyEQ(session.eq, box.handle());
+        applySound(session.sound, box.handle());
+        applyDynamics(session.dynamics, box.handle());
+        readSpectrum(box.handle());
+        readDynamicEQ(box.handle());
+    }
+    running.store(false, std::memory_order_relaxed);
+    audio.join();
+    Session readBack = session;
+    readAutomation(readBack, storeOf(box));
+    EXPECT_EQ(readBack.settings, session.settings);
+    EXPECT_EQ(readBack.sound, session.sound);
+    EXPECT_EQ(readBack.dynamics, session.dynamics);
+    EXPECT_EQ(readBack.eq.size(), std::max<std::size_t>(1, session.eq.size()));
 }
 
 } // namespace
