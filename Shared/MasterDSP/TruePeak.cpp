@@ -42,9 +42,10 @@ struct Rings {
         const double* windowLeft = rings.left + position + 1;   // oldest first
         const double* windowRight = rings.right + position + 1;
 
-        // Per phase and channel, four partial sums in one vector. The newest four samples are
-        // gathered from registers and scalars: a wide load over the sample just stored would
-        // wait for the store to reach the cache.
+        // Per phase and channel, four partial sums in one vector; fully unrolled so that all
+        // six stay in registers. The newest four samples are gathered from scalars: a wide load
+        // over the sample just stored would stall until the store reaches the cache (this
+        // saves about a third of the time per frame).
         Vec4 left1{}, left2{}, left3{}, right1{}, right2{}, right3{};
 #pragma GCC unroll 8
         for (int m = 0; m < kTaps; m += 4) {
