@@ -28,10 +28,14 @@ struct StereoBiquad {
     void clearState() noexcept { s1 = s2 = StereoLanes{0.0, 0.0}; }
 
 private:
+    // A predicted branch instead of a blend keeps the test off the recursion's critical path:
+    // states only get this small while a filter decays into silence.
     static StereoLanes flushTiny(StereoLanes s) noexcept {
         using Bits = int64_t __attribute__((vector_size(16)));
         const StereoLanes magnitude = (StereoLanes)((Bits)s & INT64_MAX);
-        return magnitude < 1e-24 ? StereoLanes{0.0, 0.0} : s;
+        const Bits tiny = magnitude < 1e-24;
+        if (__builtin_expect((tiny[0] | tiny[1]) != 0, 0)) return tiny ? StereoLanes{0.0, 0.0} : s;
+        return s;
     }
 };
 
