@@ -65,8 +65,9 @@ EQBand readBand(std::uint32_t band, const AutomationReader& read)
     point.gain = read(bandAddress(band, KMBandGain));
     point.q = read(bandAddress(band, KMBandQ));
     point.enabled = on(read(bandAddress(band, KMBandEnabled)));
-    const auto kindCode = std::clamp<std::int64_t>(
-        roundedInteger(read(bandAddress(band, KMBandKind)), KMFilterBell), KMFilterBell, KMFilterNotch);
+    const std::int64_t kindCode = std::clamp<std::int64_t>(
+        roundedInteger(read(bandAddress(band, KMBandKind)), KMFilterBell), KMFilterBell,
+        KMFilterNotch);
     point.kind = allFilterKinds[static_cast<std::size_t>(kindCode)];
     point.sections = roundedInteger(read(bandAddress(band, KMBandSections)), point.sections);
     point.dynamic = on(read(bandAddress(band, KMBandDynamic)));

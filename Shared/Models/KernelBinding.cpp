@@ -12,8 +12,8 @@ constexpr std::uint32_t bandSlots = 16;
 // The engine takes section counts as int32 and clamps them to 1..4; saturate rather than wrap.
 std::int32_t engineSections(std::int64_t sections) noexcept
 {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        sections, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    using Limits = std::numeric_limits<std::int32_t>;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sections, Limits::min(), Limits::max()));
 }
 } // namespace
 

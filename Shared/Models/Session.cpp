@@ -39,7 +39,8 @@ bool acceptable(const Session& s)
         && (s.mode == "Stereo" || s.mode == "Stems")
         && s.stems.size() <= maxStems
         && uniqueIds(s.stems)
-        && std::all_of(s.stems.begin(), s.stems.end(), [](const StemTrack& t) { return t.valid(); })
+        && std::all_of(s.stems.begin(), s.stems.end(),
+                       [](const StemTrack& t) { return t.valid(); })
         && inside(s.sound.width, 0, 200)
         && (s.exportOptions.bits == 16 || s.exportOptions.bits == 24)
         && !s.eq.empty() && s.eq.size() <= maxBands
