@@ -85,7 +85,9 @@ inline void Loudness::step(double left, double right) noexcept {
 void Loudness::completeBlock() noexcept {
     const double mean = std::max(runningSum_ / blockLength_, 0.0);
     const double level = lufsOf(std::max(mean, 1e-30));
-    if (level < kGateLufs) return;  // absolute gate
+    // Absolute gate; written so that a NaN (from a non-finite input) is dropped as well rather
+    // than turned into a bin index.
+    if (!(level >= kGateLufs)) return;
     const auto bin = static_cast<int32_t>(
         std::clamp(std::floor((level - kGateLufs) * kBinsPerLu), 0.0, double(kBins - 1)));
     histogramSums_[bin] += mean;

@@ -151,6 +151,22 @@ TEST(Loudness, FewerFramesThanOneBlockGiveNoReading) {
     EXPECT_NEAR(meter.integrated(), 20.0 * std::log10(0.5), 0.05);
 }
 
+TEST(Loudness, NonFiniteInputIsGatedAwayNotBinned) {
+    // Callers clean their input; a NaN that slips through poisons the filters, and every later
+    // block must be dropped rather than written to a bin computed from NaN.
+    for (const double bad : {std::nan(""), double(INFINITY)}) {
+        Loudness meter(48000.0);
+        const auto tone = test::sine(1000.0, 0.5, 48000.0, 48000);
+        meter.process(bad, 0.0);
+        for (const float x : tone) meter.process(x, x);
+        const double lufs = meter.integrated();
+        EXPECT_TRUE(lufs == -180.0 || std::isnan(lufs) || std::isinf(lufs)) << lufs;
+        meter.clear();
+        for (const float x : tone) meter.process(x, x);
+        EXPECT_NEAR(meter.integrated(), 20.0 * std::log10(0.5), 0.01);  // clear() recovers
+    }
+}
+
 TEST(Loudness, ClearedMeterMeasuresLikeANewOne) {
     const Stereo first = gatedNoise(44100.0, 3);
     const Stereo second = gatedNoise(44100.0, 11);
