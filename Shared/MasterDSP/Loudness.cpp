@@ -51,8 +51,7 @@ double lufsOf(double meanSquare) { return 10.0 * std::log10(meanSquare) + kLevel
 } // namespace
 
 Loudness::Loudness(double sampleRate)
-    : sampleRate_(sampleRate),
-      blockLength_(roundedFrames(sampleRate * 0.4)),
+    : blockLength_(roundedFrames(sampleRate * 0.4)),
       hopLength_(roundedFrames(sampleRate * 0.1)),
       energyRing_(std::make_unique<double[]>(blockLength_)),
       shelfLeft_(kWeightingShelf(sampleRate)),

@@ -45,7 +45,6 @@ private:
     void step(double left, double right) noexcept;
     void completeBlock() noexcept;
 
-    double sampleRate_;
     uint32_t blockLength_;
     uint32_t hopLength_;
     uint64_t frameCount_ = 0;

@@ -11,11 +11,9 @@ namespace kovix::dsp {
 namespace {
 
 constexpr int kTaps = TruePeak::kTaps;
-constexpr int kPhases = TruePeak::kPhases;
 
 // Four doubles: one AVX2 register, or two SSE2 registers in the default build.
 typedef double Vec4 __attribute__((vector_size(32)));
-typedef int64_t Lanes __attribute__((vector_size(32)));
 
 struct Rings {
     double* left;
@@ -66,16 +64,16 @@ struct Rings {
         // The six dot products as (x0 + x1) + (x2 + x3) of their partial sums, summed four at a
         // time by transposing pairs of lanes, then their magnitudes compared lane by lane.
         const Vec4 zero{};
-        const Vec4 pairsLeft = __builtin_shuffle(left1, left2, Lanes{0, 4, 2, 6}) +
-                               __builtin_shuffle(left1, left2, Lanes{1, 5, 3, 7});
-        const Vec4 pairsMixed = __builtin_shuffle(left3, right1, Lanes{0, 4, 2, 6}) +
-                                __builtin_shuffle(left3, right1, Lanes{1, 5, 3, 7});
-        const Vec4 pairsRight = __builtin_shuffle(right2, right3, Lanes{0, 4, 2, 6}) +
-                                __builtin_shuffle(right2, right3, Lanes{1, 5, 3, 7});
-        const Vec4 first = __builtin_shuffle(pairsLeft, pairsMixed, Lanes{0, 1, 4, 5}) +
-                           __builtin_shuffle(pairsLeft, pairsMixed, Lanes{2, 3, 6, 7});
-        const Vec4 second = __builtin_shuffle(pairsRight, zero, Lanes{0, 1, 4, 5}) +
-                            __builtin_shuffle(pairsRight, zero, Lanes{2, 3, 6, 7});
+        const Vec4 pairsLeft = __builtin_shufflevector(left1, left2, 0, 4, 2, 6) +
+                               __builtin_shufflevector(left1, left2, 1, 5, 3, 7);
+        const Vec4 pairsMixed = __builtin_shufflevector(left3, right1, 0, 4, 2, 6) +
+                                __builtin_shufflevector(left3, right1, 1, 5, 3, 7);
+        const Vec4 pairsRight = __builtin_shufflevector(right2, right3, 0, 4, 2, 6) +
+                                __builtin_shufflevector(right2, right3, 1, 5, 3, 7);
+        const Vec4 first = __builtin_shufflevector(pairsLeft, pairsMixed, 0, 1, 4, 5) +
+                           __builtin_shufflevector(pairsLeft, pairsMixed, 2, 3, 6, 7);
+        const Vec4 second = __builtin_shufflevector(pairsRight, zero, 0, 1, 4, 5) +
+                            __builtin_shufflevector(pairsRight, zero, 2, 3, 6, 7);
         const Vec4 others{a, b, centre * windowLeft[kTaps - 1 - 15], centre * windowRight[kTaps - 1 - 15]};
         const Vec4 absFirst = first > -first ? first : -first;
         const Vec4 absSecond = second > -second ? second : -second;
