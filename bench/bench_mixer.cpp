@@ -2,8 +2,11 @@
 // audio output thread calls it.
 //
 //   core_share    share of one core spent per real-time second (target: at most 0.15)
-//   worst_ms      longest single block (target: under half a block period, 2.67 ms)
-//   restart_ms    longest block that follows a Stop + Play and so resets all 17 kernels
+//   worst_ms      longest single block (target: under half a block period, 2.67 ms), with the
+//                 median and the 99.9th percentile beside it, since other processes on the
+//                 machine preempt single blocks
+//   restart_*     blocks that follow a Stop + Play and so reset all 17 kernels
+//   first_ms      the first block after creation (touches the kernels' memory for the first time)
 
 #include <benchmark/benchmark.h>
 
@@ -58,14 +61,18 @@ void BM_MixerRealTimeShare(benchmark::State& state) {
 }
 BENCHMARK(BM_MixerRealTimeShare)->Unit(benchmark::kMicrosecond);
 
+// Times every block on its own. The first block after creation and every block that follows a
+// Stop + Play (every 100th here, after the kernels have been busy) are reported apart.
 void BM_MixerWorstBlock(benchmark::State& state) {
     using Clock = std::chrono::steady_clock;
     auto mixer = loadedMixer();
     std::vector<float> left(block), right(block);
-    double worst = 0.0, worstRestart = 0.0;
+    std::vector<double> plain, restarts;
+    plain.reserve(size_t(state.max_iterations));
+    restarts.reserve(size_t(state.max_iterations / 100 + 1));
+    double first = 0.0;
     uint64_t count = 0;
     for (auto _ : state) {
-        // Every 100th block restarts playback after the kernels have been busy for a while.
         const bool restart = ++count % 100 == 0;
         const auto start = Clock::now();
         if (restart) {
@@ -74,12 +81,25 @@ void BM_MixerWorstBlock(benchmark::State& state) {
         }
         KMMixerRender(mixer.get(), left.data(), right.data(), block);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        double& slot = restart ? worstRestart : worst;
-        slot = std::max(slot, ms);
+        if (count == 1)
+            first = ms;
+        else
+            (restart ? restarts : plain).push_back(ms);
         benchmark::DoNotOptimize(left.data());
     }
-    state.counters["worst_ms"] = worst;
-    state.counters["restart_ms"] = worstRestart;
+    std::sort(plain.begin(), plain.end());
+    std::sort(restarts.begin(), restarts.end());
+    const auto at = [](const std::vector<double>& sorted, double share) {
+        return sorted.empty() ? 0.0 : sorted[size_t(share * double(sorted.size() - 1))];
+    };
+    state.counters["first_ms"] = first;
+    state.counters["median_ms"] = at(plain, 0.5);
+    state.counters["p90_ms"] = at(plain, 0.9);
+    state.counters["p99_ms"] = at(plain, 0.99);
+    state.counters["p999_ms"] = at(plain, 0.999);
+    state.counters["worst_ms"] = at(plain, 1.0);
+    state.counters["restart_median_ms"] = at(restarts, 0.5);
+    state.counters["restart_worst_ms"] = at(restarts, 1.0);
     state.counters["budget_ms"] = blockSeconds * 1000.0 / 2.0;
 }
 BENCHMARK(BM_MixerWorstBlock)->Unit(benchmark::kMicrosecond)->Iterations(5000);

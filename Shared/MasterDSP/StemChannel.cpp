@@ -8,6 +8,10 @@
 
 namespace kovix::dsp {
 
+namespace {
+constexpr double settledGap = 1e-9; // -180 dB
+}
+
 StemChannel::StemChannel(uint64_t frames, double sampleRate)
     : kernel_(sampleRate), source_(frames) {
     kernel_.configureAsStem();
@@ -59,8 +63,10 @@ void StemChannel::mixInto(uint64_t cursor, uint32_t frames, float* scratchLeft,
         left[j] += float(leftGain * scratchLeft[j]);
         right[j] += float(rightGain * scratchRight[j]);
     }
-    leftGain_ = leftGain;
-    rightGain_ = rightGain;
+    // The glide only approaches its target. Settle it there once the rest lies below -180 dB,
+    // or a long mute would decay the gains into denormals, which are slow to multiply.
+    leftGain_ = std::fabs(target.left - leftGain) < settledGap ? target.left : leftGain;
+    rightGain_ = std::fabs(target.right - rightGain) < settledGap ? target.right : rightGain;
 }
 
 void StemChannel::restart() noexcept { restartKernel(kernel_, processedAtRestart_); }

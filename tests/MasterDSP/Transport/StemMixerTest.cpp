@@ -286,6 +286,16 @@ TEST_F(ChannelGains, ImmediateChangeJumpsOnlyThatStem) {
     EXPECT_NEAR(out.right[lookAhead48k], 0.2, 1e-6);
 }
 
+// A glide only approaches its target; a muted stem must still end in true silence rather than
+// in ever smaller (eventually denormal) gains.
+TEST_F(ChannelGains, MutedStemSettlesAtExactZero) {
+    for (int32_t i = 0; i < 3; ++i) KMMixerChannel(mixer.get(), i, 0, 0, 1, 0, 0);
+    renderMixer(mixer.get(), 24000);
+    const Stereo out = renderMixer(mixer.get(), 2048);
+    EXPECT_EQ(out.left, std::vector<float>(2048, 0.0f));
+    EXPECT_EQ(out.right, std::vector<float>(2048, 0.0f));
+}
+
 TEST(StemMixerTransport, StopRestartsAllKernelsAndPlayRestartsFromZero) {
     MixerPtr mixer = makeMixer({3000, 3000});
     std::vector<Stereo> stems;

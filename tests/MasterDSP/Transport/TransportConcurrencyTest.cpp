@@ -19,11 +19,11 @@ namespace {
 class RenderThread {
 public:
     template <typename Render>
-    explicit RenderThread(Render render)
-        : thread_([this, render] {
-              Stereo out(256);
+    explicit RenderThread(Render render, uint32_t blockFrames = 256)
+        : thread_([this, render, blockFrames] {
+              Stereo out(blockFrames);
               while (!quit_.load(std::memory_order_acquire)) {
-                  render(out.left.data(), out.right.data(), 256);
+                  render(out.left.data(), out.right.data(), blockFrames);
                   blocks_.fetch_add(1, std::memory_order_acq_rel);
               }
           }) {}
@@ -47,25 +47,25 @@ private:
 } // namespace
 
 // A stop can land between the render's look at the transport and its position store; the
-// stop's 0 must still stand once the render is done.
+// stop's 0 must still stand once the render is done. Tiny blocks make the render spend much of
+// its time around that store.
 TEST(TransportConcurrency, StopAlwaysLeavesPositionZero) {
-    KMPlayer* player = KMPlayerCreate(48000, testRate);
-    const uint64_t lengths[] = {48000, 24000};
+    KMPlayer* player = KMPlayerCreate(4'800'000, testRate);
+    const uint64_t lengths[] = {4'800'000, 24000};
     KMMixer* mixer = KMMixerCreate(lengths, 2, testRate);
     ASSERT_NE(player, nullptr);
     ASSERT_NE(mixer, nullptr);
     {
         RenderThread playerThread(
-            [player](float* l, float* r, uint32_t n) { KMPlayerRender(player, l, r, n); });
+            [player](float* l, float* r, uint32_t n) { KMPlayerRender(player, l, r, n); }, 1);
         RenderThread mixerThread(
-            [mixer](float* l, float* r, uint32_t n) { KMMixerRender(mixer, l, r, n); });
+            [mixer](float* l, float* r, uint32_t n) { KMMixerRender(mixer, l, r, n); }, 8);
         std::mt19937 random(7);
-        for (int round = 0; round < 60; ++round) {
+        for (int round = 0; round < 250; ++round) {
             KMPlayerPlay(player);
             KMMixerPlay(mixer);
-            playerThread.waitBlocks(1 + random() % 3);
-            mixerThread.waitBlocks(1 + random() % 3);
-            if (round % 2) std::this_thread::sleep_for(std::chrono::microseconds(random() % 200));
+            playerThread.waitBlocks(1 + random() % 64);
+            mixerThread.waitBlocks(61 + random() % 8); // past the mixer's latency
             KMPlayerStop(player);
             KMMixerStop(mixer);
             playerThread.waitBlocks(2);
