@@ -1,5 +1,7 @@
 #include "Compressor.h"
 
+#include "Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -23,7 +25,7 @@ double Compressor::reductionDb(double left, double right, double thresholdDb,
         kneeStart_ = std::pow(10.0, (thresholdDb - 3.0) / 20.0);
     }
     if (envelope_ < kneeStart_) return 0.0;
-    const double overDb = 20.0 * std::log10(std::max(envelope_, 1e-9)) - thresholdDb;
+    const double overDb = amplitudeDb(std::max(envelope_, 1e-9)) - thresholdDb;
     return compressorReductionDb(overDb, slopeRatio);
 }
 

@@ -173,6 +173,7 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
     // call into the system.
     double bufferLeft[kChunk];
     double bufferRight[kChunk];
+    double bypass[kChunk];
     const double k = sampleSmoothing_;
     const uint64_t firstSample = sampleCounter_;
 
@@ -207,13 +208,27 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
     const auto activeCount =
         static_cast<uint32_t>(std::max(activeBandCount_.load(std::memory_order_acquire), 0.0f));
     const bool redesign = firstSample % kChunk == 0;
+    // Consecutive active bands run in interleaved pairs; the order of the series is kept.
+    ParametricBand* waiting = nullptr;
     for (uint32_t b = 0; b < kBands; ++b) {
         const bool active =
             b < activeCount && bands_[b].targets.enabled.load(std::memory_order_acquire) > 0.5f;
-        bands_[b].process(bufferLeft, bufferRight, n, active, redesign);
+        if (active && !waiting) {
+            waiting = &bands_[b];
+            continue;
+        }
+        if (active) {
+            ParametricBand::processPair(*waiting, bands_[b], bufferLeft, bufferRight, n, redesign);
+            waiting = nullptr;
+            continue;
+        }
+        if (waiting) waiting->process(bufferLeft, bufferRight, n, true, redesign);
+        waiting = nullptr;
+        bands_[b].process(bufferLeft, bufferRight, n, false, redesign);
     }
+    if (waiting) waiting->process(bufferLeft, bufferRight, n, true, redesign);
 
-    // Compressor with parallel mix, limiter, output meters, bypass comparison, mono.
+    // Compressor with parallel mix, then the limiter; y is the limited signal.
     const double targets[KMChainValueCount] = {
         0.0, 0.0, 0.0,
         chainTargets_[KMThreshold].load(std::memory_order_relaxed),
@@ -222,12 +237,9 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         chainTargets_[KMCeiling].load(std::memory_order_relaxed),
         chainTargets_[KMMix].load(std::memory_order_relaxed),
         chainTargets_[KMBypass].load(std::memory_order_relaxed)};
-    const bool match = auditionMatch_.load(std::memory_order_relaxed);
-    const bool monoChannel = channels() == 1;
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
             smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        smoothedMono_ += k * (monoTarget_ - smoothedMono_);
         const uint64_t counter = firstSample + i;
         const uint32_t slot = counter & StereoRing::kMask;
 
@@ -246,22 +258,31 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         const LookAheadLimiter::Output y =
             limiter_.process(processedLeft, processedRight, counter, smoothed_[KMCeiling]);
         blockLeastGain_ = std::min(blockLeastGain_, compressorFactor * std::max(y.gain, 1e-9));
+        bufferLeft[i] = y.left;
+        bufferRight[i] = y.right;
+        bypass[i] = smoothed_[KMBypass];
+    }
 
-        correlationLL_ += correlationSmoothing_ * (y.left * y.left - correlationLL_);
-        correlationRR_ += correlationSmoothing_ * (y.right * y.right - correlationRR_);
-        correlationLR_ += correlationSmoothing_ * (y.left * y.right - correlationLR_);
-        outputTruePeak_.process(y.left, y.right);
-        outputLoudness_.process(y.left, monoChannel ? 0.0 : y.right);
-        rmsSum_ += y.left * y.left + y.right * y.right;
+    // Output meters, bypass comparison, mono monitoring.
+    outputTruePeak_.process(bufferLeft, bufferRight, n);
+    const bool match = auditionMatch_.load(std::memory_order_relaxed);
+    const bool monoChannel = channels() == 1;
+    for (uint32_t i = 0; i < n; ++i) {
+        const double yLeft = bufferLeft[i], yRight = bufferRight[i];
+        correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
+        correlationRR_ += correlationSmoothing_ * (yRight * yRight - correlationRR_);
+        correlationLR_ += correlationSmoothing_ * (yLeft * yRight - correlationLR_);
+        outputLoudness_.process(yLeft, monoChannel ? 0.0 : yRight);
+        rmsSum_ += yLeft * yLeft + yRight * yRight;
         rmsCount_ += 2;
 
         // The dry path is the raw input delayed like the processed path.
-        const uint32_t delayed = (counter - lookAhead_) & StereoRing::kMask;
+        const uint32_t delayed = (firstSample + i - lookAhead_) & StereoRing::kMask;
         const double dryLeft = raw_.left[delayed];
         const double dryRight = raw_.right[delayed];
         dryPower_ += powerSmoothing_ * ((dryLeft * dryLeft + dryRight * dryRight) / 2.0 - dryPower_);
         processedPower_ +=
-            powerSmoothing_ * ((y.left * y.left + y.right * y.right) / 2.0 - processedPower_);
+            powerSmoothing_ * ((yLeft * yLeft + yRight * yRight) / 2.0 - processedPower_);
         double dryGainTarget = 1.0, processedGainTarget = 1.0;
         if (match && dryPower_ > 1e-12 && processedPower_ > 1e-12) {
             // Turn the louder path down to the quieter one.
@@ -272,11 +293,10 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         dryGain_ += gainSmoothing_ * (dryGainTarget - dryGain_);
         processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
 
-        const double bypass = smoothed_[KMBypass];
-        float outLeft = static_cast<float>((1.0 - bypass) * y.left * processedGain_ +
-                                           bypass * dryLeft * dryGain_);
-        float outRight = static_cast<float>((1.0 - bypass) * y.right * processedGain_ +
-                                            bypass * dryRight * dryGain_);
+        const double b = bypass[i];
+        float outLeft = static_cast<float>((1.0 - b) * yLeft * processedGain_ + b * dryLeft * dryGain_);
+        float outRight = static_cast<float>((1.0 - b) * yRight * processedGain_ + b * dryRight * dryGain_);
+        smoothedMono_ += k * (monoTarget_ - smoothedMono_);
         if (smoothedMono_ != 0.0) {
             const double m = smoothedMono_;
             // Halves first: the same float sum as (L + R) / 2, without overflowing.

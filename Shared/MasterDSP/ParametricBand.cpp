@@ -1,5 +1,7 @@
 #include "ParametricBand.h"
 
+#include "Decibels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -141,72 +143,112 @@ void ParametricBand::beginBlock(double k) noexcept {
     detector_.c = bandPass(cosOmega_, alpha_);
 }
 
-double ParametricBand::reductionTarget(double envelope) noexcept {
+void ParametricBand::cacheDynamicThresholds() noexcept {
+    const float threshold = targets.threshold.load(std::memory_order_acquire);
+    const float maxReduction = targets.maxReduction.load(std::memory_order_acquire);
+    if (threshold == cachedThreshold_ && maxReduction == cachedMaxReduction_) return;
+    cachedThreshold_ = threshold;
+    cachedMaxReduction_ = maxReduction;
+    thresholdPower_ = std::pow(10.0, threshold / 10.0);
+    fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
+}
+
+inline double ParametricBand::reductionTarget(double envelope) const noexcept {
     // The level over the threshold is compared in the power domain first, so only a band
     // inside its gain-computer range pays for a logarithm.
     if (envelope < thresholdPower_) return 0.0;
     if (envelope >= fullReductionPower_) return cachedMaxReduction_;
-    return 10.0 * std::log10(std::max(envelope, 1e-18)) - cachedThreshold_;
+    return powerDb(std::max(envelope, 1e-18)) - cachedThreshold_;
 }
+
+// The per-sample state of one band copied into locals for a run of frames, so the loop keeps
+// it in registers; store() writes it back.
+class ParametricBand::Runner {
+public:
+    Runner(ParametricBand& band, bool active) noexcept
+        : band_(band),
+          detector_(band.detector_),
+          envelope_(band.envelope_),
+          reduction_(band.reduction_),
+          fade_(band.fade_),
+          fadeTarget_(active ? 1.0 : 0.0),
+          active_(active),
+          isBell_(band.currentKind_ == FilterKind::bell),
+          count_(band.sectionCount_) {
+        for (int32_t s = 0; s < count_; ++s) sections_[s] = band.sections_[s];
+        dynamicBell_ = isBell_ && band.targets.dynamic.load(std::memory_order_acquire) > 0.5f;
+        if (dynamicBell_) band.cacheDynamicThresholds();
+    }
+
+    // Inactive and faded out: skipped, output = input, nothing moves.
+    bool fadedOut() const noexcept { return !active_ && fade_ < 1e-7; }
+
+    [[gnu::always_inline]] StereoLanes step(StereoLanes x, bool redesign) noexcept {
+        const double k = band_.sampleSmoothing_;
+        const StereoLanes d = detector_.process(x);
+        const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
+        const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
+        envelope_ = c * envelope_ + (1.0 - c) * power;
+        const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
+        reduction_ += k * (target - reduction_);
+        if (redesign && isBell_)
+            sections_[0].c = bell(band_.cosOmega_, band_.alpha_, amplitudeOf(band_.smoothedGain_ - reduction_));
+        fade_ += k * (fadeTarget_ - fade_);
+        StereoLanes y = x;
+        for (int32_t s = 0; s < count_; ++s) y = sections_[s].process(y);
+        return x + fade_ * (y - x);
+    }
+
+    void store(bool skipped) noexcept {
+        band_.detector_ = detector_;
+        for (int32_t s = 0; s < count_; ++s) band_.sections_[s] = sections_[s];
+        band_.envelope_ = envelope_;
+        band_.reduction_ = reduction_;
+        band_.fade_ = skipped ? 0.0 : fade_;
+    }
+
+private:
+    ParametricBand& band_;
+    StereoBiquad detector_;
+    StereoBiquad sections_[kMaxCutSections];
+    double envelope_, reduction_, fade_;
+    const double fadeTarget_;
+    const bool active_, isBell_;
+    bool dynamicBell_ = false;
+    const int32_t count_;
+};
 
 void ParametricBand::process(double* left, double* right, uint32_t n, bool active,
                              bool redesignFirst) noexcept {
-    double fade = fade_;
-    if (!active && fade < 1e-7) {
-        fade_ = 0.0;
-        return;
+    Runner runner(*this, active);
+    uint32_t i = 0;
+    for (; i < n && !runner.fadedOut(); ++i) {
+        const StereoLanes y = runner.step(StereoLanes{left[i], right[i]}, i == 0 && redesignFirst);
+        left[i] = y[0];
+        right[i] = y[1];
     }
-    const bool isBell = currentKind_ == FilterKind::bell;
-    const bool dynamicBell = isBell && targets.dynamic.load(std::memory_order_acquire) > 0.5f;
-    if (dynamicBell) {
-        const float threshold = targets.threshold.load(std::memory_order_acquire);
-        const float maxReduction = targets.maxReduction.load(std::memory_order_acquire);
-        if (threshold != cachedThreshold_ || maxReduction != cachedMaxReduction_) {
-            cachedThreshold_ = threshold;
-            cachedMaxReduction_ = maxReduction;
-            thresholdPower_ = std::pow(10.0, threshold / 10.0);
-            fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
-        }
+    runner.store(i < n); // skipped from frame i on: the fade settles at exactly 0
+}
+
+void ParametricBand::processPair(ParametricBand& first, ParametricBand& second, double* left,
+                                 double* right, uint32_t n, bool redesignFirst) noexcept {
+    if (n == 0) return;
+    Runner a(first, true), b(second, true);
+    // The second band runs one frame behind the first, so the two recursions are independent
+    // within an iteration and overlap in the pipeline.
+    StereoLanes handOver = a.step(StereoLanes{left[0], right[0]}, redesignFirst);
+    for (uint32_t i = 1; i < n; ++i) {
+        const StereoLanes ahead = a.step(StereoLanes{left[i], right[i]}, false);
+        const StereoLanes y = b.step(handOver, i == 1 && redesignFirst);
+        left[i - 1] = y[0];
+        right[i - 1] = y[1];
+        handOver = ahead;
     }
-    const double fadeTarget = active ? 1.0 : 0.0;
-    const double k = sampleSmoothing_;
-    const int32_t count = sectionCount_;
-
-    // Locals, so the sample loop runs in registers.
-    StereoBiquad detector = detector_;
-    StereoBiquad sections[kMaxCutSections];
-    for (int32_t s = 0; s < count; ++s) sections[s] = sections_[s];
-    double envelope = envelope_;
-    double reduction = reduction_;
-
-    for (uint32_t i = 0; i < n; ++i) {
-        if (!active && fade < 1e-7) {
-            // Faded out: the rest of the frames pass untouched and no state moves.
-            fade = 0.0;
-            break;
-        }
-        const StereoLanes x{left[i], right[i]};
-        const StereoLanes d = detector.process(x);
-        const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
-        const double c = power > envelope ? detectorAttack_ : detectorRelease_;
-        envelope = c * envelope + (1.0 - c) * power;
-        const double target = dynamicBell ? reductionTarget(envelope) : 0.0;
-        reduction += k * (target - reduction);
-        if (i == 0 && redesignFirst && isBell)
-            sections[0].c = bell(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction));
-        fade += k * (fadeTarget - fade);
-        StereoLanes y = x;
-        for (int32_t s = 0; s < count; ++s) y = sections[s].process(y);
-        const StereoLanes out = x + fade * (y - x);
-        left[i] = out[0];
-        right[i] = out[1];
-    }
-
-    detector_ = detector;
-    for (int32_t s = 0; s < count; ++s) sections_[s] = sections[s];
-    envelope_ = envelope;
-    reduction_ = reduction;
-    fade_ = fade;
+    const StereoLanes last = b.step(handOver, n == 1 && redesignFirst);
+    left[n - 1] = last[0];
+    right[n - 1] = last[1];
+    a.store(false);
+    b.store(false);
 }
 
 void ParametricBand::publishReduction() noexcept {

@@ -58,6 +58,11 @@ public:
     void process(double* left, double* right, uint32_t n, bool active,
                  bool redesignFirst) noexcept;
 
+    // Two active bands in series over n frames: the same result as first.process(...) then
+    // second.process(...), computed interleaved for speed.
+    static void processPair(ParametricBand& first, ParametricBand& second, double* left,
+                            double* right, uint32_t n, bool redesignFirst) noexcept;
+
     // The smoothed reduction (dB) as the value any thread may read.
     void publishReduction() noexcept;
     float reductionReading() const noexcept { return reading_.load(std::memory_order_acquire); }
@@ -69,8 +74,11 @@ public:
     Targets targets;
 
 private:
+    class Runner;
+
     void configure() noexcept;
-    double reductionTarget(double envelope) noexcept;
+    void cacheDynamicThresholds() noexcept;
+    double reductionTarget(double envelope) const noexcept;
 
     double sampleRate_ = 48000.0;
     double smoothedFrequency_ = 1000.0, smoothedGain_ = 0.0, smoothedQ_ = 1.0;

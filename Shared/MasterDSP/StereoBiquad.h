@@ -18,7 +18,7 @@ struct StereoBiquad {
     StereoLanes s1{0.0, 0.0};
     StereoLanes s2{0.0, 0.0};
 
-    StereoLanes process(StereoLanes x) noexcept {
+    [[gnu::always_inline]] StereoLanes process(StereoLanes x) noexcept {
         const StereoLanes y = c.b0 * x + s1;
         s1 = flushTiny(c.b1 * x - c.a1 * y + s2);
         s2 = flushTiny(c.b2 * x - c.a2 * y);

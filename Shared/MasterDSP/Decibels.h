@@ -1,0 +1,60 @@
+#pragma once
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace kovix::dsp {
+
+// Inline, table-driven logarithm for the per-sample level computations (compressor, dynamic
+// bells): within a few units in the last place of std::log2, and unlike a libm call it
+// overlaps with the filters around it. Fixed tables built at load time: safe on the audio
+// thread.
+namespace decibels_detail {
+
+struct Log2Table {
+    static constexpr int kEntries = 128;
+    double log2Centre[kEntries];    // log2(c) for c = 1 + (i + 0.5) / 128
+    double inverseCentre[kEntries]; // 1 / c
+
+    Log2Table() noexcept {
+        for (int i = 0; i < kEntries; ++i) {
+            const double centre = 1.0 + (i + 0.5) / kEntries;
+            log2Centre[i] = std::log2(centre);
+            inverseCentre[i] = 1.0 / centre;
+        }
+    }
+};
+
+inline const Log2Table log2Table;
+
+} // namespace decibels_detail
+
+// log2(x); libm handles what is not a positive normal number.
+inline double fastLog2(double x) noexcept {
+    const auto bits = std::bit_cast<uint64_t>(x);
+    const auto biasedExponent = static_cast<int>(bits >> 52);
+    if (biasedExponent == 0 || biasedExponent >= 0x7ff) return std::log2(x);
+    const auto& table = decibels_detail::log2Table;
+    const auto index = static_cast<int>((bits >> 45) & 127);
+    const double mantissa =
+        std::bit_cast<double>((bits & 0x000fffffffffffffull) | 0x3ff0000000000000ull);
+    // |r| <= 1/256: seven terms of log1p reach double precision.
+    const double r = mantissa * table.inverseCentre[index] - 1.0;
+    const double series =
+        r - r * r * (0.5 - r * (1.0 / 3.0 - r * (0.25 - r * (0.2 - r * (1.0 / 6.0 - r / 7.0)))));
+    return double(biasedExponent - 1023) + table.log2Centre[index] + series * std::numbers::log2e;
+}
+
+// 10 log10(power): the level of a power in dB.
+inline double powerDb(double power) noexcept {
+    return fastLog2(power) * (10.0 * std::numbers::ln2 / std::numbers::ln10);
+}
+
+// 20 log10(amplitude): the level of an amplitude in dB.
+inline double amplitudeDb(double amplitude) noexcept {
+    return fastLog2(amplitude) * (20.0 * std::numbers::ln2 / std::numbers::ln10);
+}
+
+} // namespace kovix::dsp
