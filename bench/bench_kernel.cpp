@@ -79,17 +79,19 @@ KernelPtr worstCase() {
 }
 
 void run(benchmark::State& state, KMKernel* kernel) {
+    // Processed in place; the programme is copied back in once per pass (amortised, timed).
     const Programme& signal = programme();
-    std::vector<float> left(block), right(block);
+    std::vector<float> left = signal.left, right = signal.right;
     size_t position = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        std::copy_n(signal.left.begin() + position, block, left.begin());
-        std::copy_n(signal.right.begin() + position, block, right.begin());
-        position = (position + block) % (signalFrames - block);
-        state.ResumeTiming();
-        KMProcess(kernel, left.data(), right.data(), block);
+        if (position + block > signalFrames) {
+            std::copy(signal.left.begin(), signal.left.end(), left.begin());
+            std::copy(signal.right.begin(), signal.right.end(), right.begin());
+            position = 0;
+        }
+        KMProcess(kernel, left.data() + position, right.data() + position, block);
         benchmark::DoNotOptimize(left.data());
+        position += block;
     }
     const double frames = double(state.iterations()) * block;
     // Printed with an SI prefix: "n" means nanoseconds per frame.

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
+#include "Decibels.h"
+
 namespace kovix::dsp {
 
 // Gain reduction (dB) of the compressor's gain computer for a level overDb above the
@@ -19,11 +24,25 @@ public:
     void setTimes(double attackMs, double releaseMs, double sampleRate) noexcept;
 
     // Follows the frame's peak and returns the gain reduction in dB (without makeup).
-    double reductionDb(double left, double right, double thresholdDb, double ratio) noexcept;
+    // Inline: it runs once per sample.
+    double reductionDb(double left, double right, double thresholdDb, double ratio) noexcept {
+        const double peak = std::max(std::fabs(left), std::fabs(right));
+        const double c = peak > envelope_ ? attack_ : release_;
+        envelope_ = c * envelope_ + (1.0 - c) * peak;
+
+        const double slopeRatio = std::max(ratio, 1.0);
+        if (slopeRatio == 1.0) return 0.0;
+        if (thresholdDb != cachedThresholdDb_) setKnee(thresholdDb);
+        if (envelope_ < kneeStart_) return 0.0;
+        const double overDb = amplitudeDb(std::max(envelope_, 1e-9)) - thresholdDb;
+        return compressorReductionDb(overDb, slopeRatio);
+    }
 
     void clear() noexcept { envelope_ = 0.0; }
 
 private:
+    void setKnee(double thresholdDb) noexcept;
+
     double envelope_ = 0.0;
     double attack_ = 0.0;
     double release_ = 0.0;
