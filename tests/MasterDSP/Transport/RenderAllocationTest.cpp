@@ -68,7 +68,15 @@ void operator delete[](void* p, std::align_val_t) noexcept { ::operator delete(p
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KM_SANITIZED_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KM_SANITIZED_ALLOCATOR 1
+#endif
+#endif
+
+#ifndef KM_SANITIZED_ALLOCATOR
 extern "C" {
 void* __libc_malloc(std::size_t);
 void* __libc_calloc(std::size_t, std::size_t);
