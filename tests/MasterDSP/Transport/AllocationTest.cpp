@@ -1,5 +1,6 @@
-// Proves that rendering allocates nothing: this test program replaces the global allocation
-// functions with counting ones, armed only around the calls under test.
+// Proves that rendering allocates nothing and that a creation which runs out of memory leaves
+// nothing behind: this test program replaces the global allocation functions with counting
+// ones, armed only around the calls under test, and can make the n-th operator new fail.
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,41 @@
 namespace {
 
 std::atomic<bool> armed{false};
-std::atomic<int> allocations{0};
+std::atomic<int> allocations{0}; // every allocation, C and C++
+std::atomic<int> newCalls{0};    // operator new only
+std::atomic<int> failingNew{0};  // this operator new call throws; 0 = none
+std::atomic<int> liveNews{0};    // operator new blocks not yet deleted
 
 void count() {
     if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-// Counts every allocation the callable makes.
+void countNew() {
+    if (!armed.load(std::memory_order_relaxed)) return;
+    if (newCalls.fetch_add(1) + 1 == failingNew.load()) throw std::bad_alloc();
+    liveNews.fetch_add(1);
+    count();
+}
+
+void countDelete(void* p) {
+    if (p && armed.load(std::memory_order_relaxed)) liveNews.fetch_sub(1);
+}
+
+// Runs body with the counters armed; the failNew-th operator new throws.
 template <typename Body>
-int allocationsDuring(Body body) {
+void armedDuring(Body body, int failNew = 0) {
     allocations.store(0);
+    newCalls.store(0);
+    liveNews.store(0);
+    failingNew.store(failNew);
     armed.store(true);
     body();
     armed.store(false);
+}
+
+template <typename Body>
+int allocationsDuring(Body body) {
+    armedDuring(body);
     return allocations.load();
 }
 
@@ -33,14 +56,16 @@ int allocationsDuring(Body body) {
 
 // operator new in every form; the sanitizers keep malloc for themselves, so the C allocation
 // functions are only counted in plain builds.
-void* operator new(std::size_t size) {
-    count();
+// Out of line, like the deletes below, so the compiler does not pair a malloc it sees inlined
+// with a delete and warn.
+[[gnu::noinline]] void* operator new(std::size_t size) {
+    countNew();
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, std::align_val_t align) {
-    count();
+[[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
+    countNew();
     const std::size_t a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();
@@ -58,8 +83,10 @@ void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
     return ::operator new(size, std::nothrow);
 }
-// Out of line, so the compiler does not pair a visible new with this free and warn.
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    countDelete(p);
+    std::free(p);
+}
 void operator delete[](void* p) noexcept { ::operator delete(p); }
 void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t) noexcept { ::operator delete(p); }
@@ -152,4 +179,37 @@ TEST(RenderAllocation, MixerRendersWithoutAllocating) {
     });
     EXPECT_EQ(counted, 0);
     KMMixerDestroy(mixer);
+}
+
+// Whichever allocation of a creation fails, the creator returns null and every block it took
+// is given back.
+TEST(CreationFailure, LeavesNothingAllocated) {
+    struct Creator {
+        const char* name;
+        void* (*create)();
+        void (*destroy)(void*);
+    } const creators[] = {
+        {"player", [] { return static_cast<void*>(KMPlayerCreate(3000, testRate)); },
+         [](void* p) { KMPlayerDestroy(static_cast<KMPlayer*>(p)); }},
+        {"mixer",
+         [] {
+             const uint64_t frames[] = {1000, 3000, 2000};
+             return static_cast<void*>(KMMixerCreate(frames, 3, testRate));
+         },
+         [](void* p) { KMMixerDestroy(static_cast<KMMixer*>(p)); }},
+    };
+    for (const Creator& creator : creators) {
+        void* made = nullptr;
+        armedDuring([&] { made = creator.create(); });
+        const int total = newCalls.load();
+        ASSERT_NE(made, nullptr) << creator.name;
+        creator.destroy(made);
+        ASSERT_GT(total, 2) << creator.name;
+        for (int failing = 1; failing <= total; ++failing) {
+            armedDuring([&] { made = creator.create(); }, failing);
+            EXPECT_EQ(made, nullptr) << creator.name << ", allocation " << failing;
+            EXPECT_EQ(liveNews.load(), 0) << creator.name << ", allocation " << failing;
+            if (made) creator.destroy(made);
+        }
+    }
 }
