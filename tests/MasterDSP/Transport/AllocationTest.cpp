@@ -54,10 +54,8 @@ int allocationsDuring(Body body) {
 
 } // namespace
 
-// operator new in every form; the sanitizers keep malloc for themselves, so the C allocation
-// functions are only counted in plain builds.
-// Out of line, like the deletes below, so the compiler does not pair a malloc it sees inlined
-// with a delete and warn.
+// operator new and delete in every form. The plain forms stay out of line, so the compiler does
+// not pair a malloc it sees inlined with a delete and warn.
 [[gnu::noinline]] void* operator new(std::size_t size) {
     countNew();
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -95,6 +93,8 @@ void operator delete[](void* p, std::align_val_t) noexcept { ::operator delete(p
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { ::operator delete(p); }
 
+// The C allocation functions, counted only in plain builds: the sanitizers keep malloc for
+// themselves.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define KM_SANITIZED_ALLOCATOR 1
 #elif defined(__has_feature)
