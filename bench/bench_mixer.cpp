@@ -2,9 +2,10 @@
 // audio output thread calls it.
 //
 //   core_share    share of one core spent per real-time second (target: at most 0.15)
-//   worst_ms      longest single block (target: under half a block period, 2.67 ms), with the
-//                 median and the 99.9th percentile beside it, since other processes on the
-//                 machine preempt single blocks
+//   worst_ms      longest single block (target: under half a block period, 2.67 ms), with
+//                 percentiles beside it, since other processes on the machine preempt single
+//                 blocks. Every eighth block (2048 frames) also runs the spectrum analysis of
+//                 all 17 kernels, which is what p90 and above show.
 //   restart_*     blocks that follow a Stop + Play and so reset all 17 kernels
 //   first_ms      the first block after creation (touches the kernels' memory for the first time)
 
@@ -49,15 +50,17 @@ std::unique_ptr<KMMixer, MixerDeleter> loadedMixer() {
 }
 
 void BM_MixerRealTimeShare(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
     auto mixer = loadedMixer();
     std::vector<float> left(block), right(block);
+    const auto start = Clock::now();
     for (auto _ : state) {
         KMMixerRender(mixer.get(), left.data(), right.data(), block);
         if (KMMixerState(mixer.get()) == KMEnded) KMMixerPlay(mixer.get());
         benchmark::DoNotOptimize(left.data());
     }
-    state.counters["core_share"] = benchmark::Counter(
-        double(state.iterations()) * blockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.counters["core_share"] = seconds / (double(state.iterations()) * blockSeconds);
 }
 BENCHMARK(BM_MixerRealTimeShare)->Unit(benchmark::kMicrosecond);
 
