@@ -2,6 +2,7 @@
 //
 //   typical   6 bells, compressor working, limiter with true peak   (target >= 150x real time)
 //   worst     16 dynamic bells all reducing, live analysis running  (target >=  50x real time)
+//   reset     Kernel::reset after one block and after a second of audio
 //
 // Counters: s_per_frame (printed as e.g. 1.2n, nanoseconds) and realtime_factor (seconds of audio per second of one core).
 // The kernel's memory (object size plus the heap KMCreate allocates) is printed once at start.
@@ -112,6 +113,24 @@ void BM_KernelWorstCase(benchmark::State& state) {
     run(state, kernel.get());
 }
 BENCHMARK(BM_KernelWorstCase)->UseRealTime()->MinTime(2.0);
+
+// Kernel::reset as the mixer calls it on a restart, after a short run (one block: only the
+// used ring slots are cleared) and after a long one (everything).
+void BM_KernelReset(benchmark::State& state) {
+    auto kernel = typicalMaster();
+    const Programme& signal = programme();
+    std::vector<float> left(signal.left), right(signal.right);
+    auto* chain = reinterpret_cast<kovix::dsp::Kernel*>(kernel.get());
+    const auto frames = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (uint32_t done = 0; done < frames; done += block)
+            chain->process(left.data() + done, right.data() + done, block);
+        state.ResumeTiming();
+        chain->reset();
+    }
+}
+BENCHMARK(BM_KernelReset)->Arg(block)->Arg(48000)->Iterations(200)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "BiquadCoefficients.h"
 
 namespace kovix::dsp {
@@ -34,7 +38,12 @@ private:
         using Bits = int64_t __attribute__((vector_size(16)));
         const StereoLanes magnitude = (StereoLanes)((Bits)s & INT64_MAX);
         const Bits tiny = magnitude < 1e-24;
-        if (__builtin_expect((tiny[0] | tiny[1]) != 0, 0)) return tiny ? StereoLanes{0.0, 0.0} : s;
+#if defined(__SSE2__)
+        const bool anyTiny = _mm_movemask_pd(reinterpret_cast<__m128d>(tiny)) != 0;
+#else
+        const bool anyTiny = (tiny[0] | tiny[1]) != 0;
+#endif
+        if (__builtin_expect(anyTiny, 0)) return tiny ? StereoLanes{0.0, 0.0} : s;
         return s;
     }
 };
