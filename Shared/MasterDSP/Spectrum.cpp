@@ -102,10 +102,21 @@ inline __attribute__((always_inline)) void butterflies(double* re, double* im) n
     }
 }
 
-// The packed transform runs every analysis: AVX2 where the processor has it.
-__attribute__((target_clones("avx2", "default"))) void finiteButterflies(double* re, double* im) noexcept {
+// The packed transform runs every analysis: compiled for AVX2 and for any x86-64.
+__attribute__((target("avx2"))) void finiteButterfliesAvx2(double* re, double* im) noexcept {
     butterflies<true>(re, im);
 }
+
+void finiteButterfliesPortable(double* re, double* im) noexcept {
+    butterflies<true>(re, im);
+}
+
+// Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
+// sanitizers' runtimes are ready.
+const auto finiteButterflies = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? finiteButterfliesAvx2 : finiteButterfliesPortable;
+}();
 
 void anyButterflies(double* re, double* im) noexcept {
     butterflies<false>(re, im);
