@@ -40,6 +40,48 @@ TEST(KernelChain, BypassIsTheInputDelayedByTheLatencyBitForBit) {
     }
 }
 
+// With settled parameters the result does not depend on how the caller cuts the stream into
+// blocks: chunking, the 64-sample bell redesign and the meters all follow the sample counter.
+// Dynamic bells are also redesigned at every block start, so with them only blocks on
+// multiples of 64 frames give the same result.
+TEST(KernelChain, OutputIsIndependentOfTheBlockSize) {
+    Stereo input(30000);
+    input.left = noise(0.9, 30000, 31);
+    input.right = noise(0.6, 30000, 32);
+    struct Case { bool dynamic; std::vector<uint32_t> blockSizes; };
+    const Case cases[] = {{false, {4096, 1, 37, 64, 333, 512}}, {true, {4096, 64, 128, 512}}};
+    for (const Case& c : cases) {
+        std::vector<float> reference;
+        float referenceLufs = 0.0f, referenceTruePeak = 0.0f;
+        for (uint32_t blockFrames : c.blockSizes) {
+            auto kernel = makeKernel();
+            KMSet(kernel.get(), KMLowShelf, 3.0f);
+            KMSet(kernel.get(), KMHighShelf, -2.5f);
+            KMSet(kernel.get(), KMThreshold, -24.0f);
+            KMSet(kernel.get(), KMRatio, 3.0f);
+            KMSet(kernel.get(), KMInputGain, 6.0f);
+            KMSnapParameters(kernel.get());
+            // Band frequency, gain and q stay at their defaults (no per-block glide).
+            KMSetEQShape(kernel.get(), 5, KMFilterLowPass, 3);
+            KMSetEQShape(kernel.get(), 1, KMFilterNotch, 1);
+            if (c.dynamic)
+                for (uint32_t b : {0u, 2u, 3u, 4u}) KMSetDynamicEQ(kernel.get(), b, 1, -30.0f, 6.0f);
+            Stereo signal = input;
+            processInBlocks(kernel.get(), signal, blockFrames);
+            if (reference.empty()) {
+                reference = signal.left;
+                referenceLufs = KMOutputLUFS(kernel.get());
+                referenceTruePeak = KMTruePeak(kernel.get());
+                continue;
+            }
+            for (size_t i = 0; i < reference.size(); ++i)
+                ASSERT_EQ(signal.left[i], reference[i]) << c.dynamic << " " << blockFrames << " " << i;
+            EXPECT_EQ(KMOutputLUFS(kernel.get()), referenceLufs) << blockFrames;
+            EXPECT_EQ(KMTruePeak(kernel.get()), referenceTruePeak) << blockFrames;
+        }
+    }
+}
+
 // NaN and infinities are processed exactly like 0, everywhere: output, meters, dry path.
 TEST(KernelChain, NonFiniteInputIsProcessedAsZero) {
     Stereo clean(9000);
