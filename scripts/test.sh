@@ -8,6 +8,14 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Runs ctest and keeps its closing line, so the script can end with one total.
+run_ctest() {
+    ctest "$@" --output-on-failure -j "$jobs" --no-tests=error | tee -a "$summary"
+}
+
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
@@ -15,19 +23,23 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 echo "== plain build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run_ctest --test-dir build
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs"
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+run_ctest --test-dir build-asan
 
 echo "== ThreadSanitizer (concurrency tests)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_SANITIZE=thread
 cmake --build build-tsan -j "$jobs"
-ctest --test-dir build-tsan --output-on-failure -j "$jobs" -R 'Concurrency'
+run_ctest --test-dir build-tsan -R 'Concurrency'
 
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzzers"
     bash scripts/fuzz.sh
 fi
+
+# One closing line over every ctest run above (a failure has already stopped the script).
+passed=$(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | awk '{sum += $NF} END {print sum + 0}')
+echo "tests: $passed passed, 0 failed"
