@@ -3,30 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
+#include <cmath>
 #include <memory>
-#include <new>
 #include <vector>
 
+#include "AllocationCounter.h"
 #include "Analyzer.h"
 #include "Loudness.h"
 #include "Spectrum.h"
 #include "TestSignals.h"
 #include "TruePeak.h"
-
-namespace {
-std::atomic<long> allocations{0};
-}
-
-// Out of line, so the compiler never pairs an inlined malloc with a delete expression.
-[[gnu::noinline]] void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace kovix::dsp {
 namespace {
@@ -41,32 +27,30 @@ TEST(RealTime, MetersNeitherAllocateWhileProcessingNorWhenCleared) {
     auto spectrum = std::make_unique<Spectrum>(48000.0);
     double sink = 0.0;
 
-    const long before = allocations.load();
-    ::operator delete(::operator new(sizeof(double)));  // a call, which cannot be elided
-    ASSERT_EQ(allocations.load() - before, 1);  // the counter sees allocations at all
+    const test::AllocationCount counted = test::countAllocations([&] {
+        for (int round = 0; round < 2; ++round) {
+            analyzer->process(left.data(), right.data(), uint32_t(left.size()));
+            analyzer->process(left.data(), left.data(), 1000);
+            sink += analyzer->result().lufs;
+            analyzer->reset();
 
-    for (int round = 0; round < 2; ++round) {
-        analyzer->process(left.data(), right.data(), uint32_t(left.size()));
-        analyzer->process(left.data(), left.data(), 1000);
-        sink += analyzer->result().lufs;
-        analyzer->reset();
+            loudness->process(leftWide.data(), rightWide.data(), uint32_t(leftWide.size()));
+            loudness->process(0.1, 0.2);
+            sink += loudness->integrated();
+            loudness->clear();
 
-        loudness->process(leftWide.data(), rightWide.data(), uint32_t(leftWide.size()));
-        loudness->process(0.1, 0.2);
-        sink += loudness->integrated();
-        loudness->clear();
+            truePeak->process(leftWide.data(), rightWide.data(), uint32_t(leftWide.size()));
+            sink += truePeak->process(0.3, 0.1) + truePeak->flushedMaximum();
+            truePeak->clear();
 
-        truePeak->process(leftWide.data(), rightWide.data(), uint32_t(leftWide.size()));
-        sink += truePeak->process(0.3, 0.1) + truePeak->flushedMaximum();
-        truePeak->clear();
-
-        for (size_t i = 0; i < leftWide.size(); ++i) spectrum->push(leftWide[i], rightWide[i]);
-        float levels[Spectrum::kBands];
-        spectrum->copyLevels(levels);
-        sink += levels[10];
-        spectrum->clear();
-    }
-    EXPECT_EQ(allocations.load() - before, 1);
+            for (size_t i = 0; i < leftWide.size(); ++i) spectrum->push(leftWide[i], rightWide[i]);
+            float levels[Spectrum::kBands];
+            spectrum->copyLevels(levels);
+            sink += levels[10];
+            spectrum->clear();
+        }
+    });
+    EXPECT_EQ(counted.allocations, 0);
     EXPECT_TRUE(std::isfinite(sink));
 }
 
