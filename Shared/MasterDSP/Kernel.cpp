@@ -16,7 +16,9 @@ namespace {
 
 constexpr float kChainDefaults[KMChainValueCount] = {0, 0, 0, -18, 1.5f, 0, -1, 100, 0};
 constexpr float kBandDefaultFrequencies[6] = {80, 250, 750, 2000, 6000, 12000};
-constexpr uint32_t kChunk = 64; // bells follow their reduction on multiples of 64 samples
+// Bells follow their reduction on multiples of 64 samples; the limiter takes a chunk at once.
+constexpr uint32_t kChunk = LookAheadLimiter::kMaxFrames;
+static_assert(kChunk == 64);
 constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
 
 double perBlockSmoothing(uint32_t n, double seconds, double rate) noexcept {
@@ -228,7 +230,7 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
     }
     if (waiting) waiting->process(bufferLeft, bufferRight, n, true, redesign);
 
-    // Compressor with parallel mix, then the limiter; y is the limited signal.
+    // Compressor with parallel mix; the processed signal replaces the bands' output.
     const double targets[KMChainValueCount] = {
         0.0, 0.0, 0.0,
         chainTargets_[KMThreshold].load(std::memory_order_relaxed),
@@ -237,11 +239,12 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         chainTargets_[KMCeiling].load(std::memory_order_relaxed),
         chainTargets_[KMMix].load(std::memory_order_relaxed),
         chainTargets_[KMBypass].load(std::memory_order_relaxed)};
+    double compressorFactor[kChunk];
+    double ceiling[kChunk];
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
             smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        const uint64_t counter = firstSample + i;
-        const uint32_t slot = counter & StereoRing::kMask;
+        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
 
         const double reduction = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
                                                          smoothed_[KMThreshold], smoothed_[KMRatio]);
@@ -249,19 +252,21 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
             cachedMakeupDb_ = smoothed_[KMMakeup];
             makeupFactor_ = std::exp(cachedMakeupDb_ / kDbPerNeper);
         }
-        const double compressorFactor = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
-        const double gain = makeupFactor_ * compressorFactor;
+        compressorFactor[i] = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
+        const double gain = makeupFactor_ * compressorFactor[i];
         const double mix = smoothed_[KMMix] / 100.0;
-        const double processedLeft = (1.0 - mix) * raw_.left[slot] + mix * gain * bufferLeft[i];
-        const double processedRight = (1.0 - mix) * raw_.right[slot] + mix * gain * bufferRight[i];
-
-        const LookAheadLimiter::Output y =
-            limiter_.process(processedLeft, processedRight, counter, smoothed_[KMCeiling]);
-        blockLeastGain_ = std::min(blockLeastGain_, compressorFactor * std::max(y.gain, 1e-9));
-        bufferLeft[i] = y.left;
-        bufferRight[i] = y.right;
+        bufferLeft[i] = (1.0 - mix) * raw_.left[slot] + mix * gain * bufferLeft[i];
+        bufferRight[i] = (1.0 - mix) * raw_.right[slot] + mix * gain * bufferRight[i];
+        ceiling[i] = smoothed_[KMCeiling];
         bypass[i] = smoothed_[KMBypass];
     }
+
+    // The limiter; from here on the buffers hold the limited signal y.
+    double limiterGain[kChunk];
+    limiter_.process(bufferLeft, bufferRight, limiterGain, ceiling, firstSample, n);
+    for (uint32_t i = 0; i < n; ++i)
+        blockLeastGain_ =
+            std::min(blockLeastGain_, compressorFactor[i] * std::max(limiterGain[i], 1e-9));
 
     // Output meters, bypass comparison, mono monitoring.
     outputTruePeak_.process(bufferLeft, bufferRight, n);

@@ -24,6 +24,71 @@ void LookAheadLimiter::setCeiling(double ceilingDb) noexcept {
     ceilingLinear_ = std::pow(10.0, (ceilingDb - ceilingOffsetDb_) / 20.0);
 }
 
+void LookAheadLimiter::process(double* left, double* right, double* gain, const double* ceilingDb,
+                               uint64_t counter, uint32_t n) noexcept {
+    // Real-time path: fixed-size locals and members only; nothing here may allocate, lock or
+    // call into the system.
+    constexpr uint64_t mask = StereoRing::kMask;
+    double storedLeft[kMaxFrames], storedRight[kMaxFrames], detected[kMaxFrames];
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t slot = (counter + i) & mask;
+        const float l = ringSample(left[i]);
+        const float r = ringSample(right[i]);
+        processed_.left[slot] = l;
+        processed_.right[slot] = r;
+        storedLeft[i] = l;
+        storedRight[i] = r;
+    }
+    // The detector sees the stored signal, which does not depend on the gain: one block call
+    // instead of one per frame.
+    if (truePeak_) {
+        detector_.process(storedLeft, storedRight, n, detected);
+    } else {
+        for (uint32_t i = 0; i < n; ++i)
+            detected[i] = std::max(std::fabs(storedLeft[i]), std::fabs(storedRight[i]));
+    }
+
+    // The queue ends and the smoothed values live in locals for the loop: the stamp stores
+    // could otherwise alias them and force a reload every frame.
+    uint64_t head = head_, tail = tail_;
+    double smoothedGain = gain_, blend = blend_;
+    double ceiling = ceilingLinear_;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint64_t now = counter + i;
+        // Sliding maximum over the window: drop what has left it, then every value the new
+        // one outlasts.
+        while (head < tail && queueStamps_[head & mask] + window_ < now) ++head;
+        while (head < tail && queueValues_[(tail - 1) & mask] <= detected[i]) --tail;
+        queueValues_[tail & mask] = detected[i];
+        queueStamps_[tail & mask] = now;
+        ++tail;
+        const double windowMaximum = queueValues_[head & mask];
+
+        if (ceilingDb[i] != cachedCeilingDb_ || ceilingOffsetDb_ != cachedOffsetDb_) {
+            setCeiling(ceilingDb[i]);
+            ceiling = ceilingLinear_;
+        }
+        const double target = std::min(ceiling / std::max(windowMaximum, 1e-12), 1.0);
+        smoothedGain = target < smoothedGain
+                           ? target
+                           : releaseCoefficient_ * smoothedGain + (1.0 - releaseCoefficient_) * target;
+
+        blend += blendSmoothing_ * (blendTarget_ - blend);
+        if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;
+
+        const uint32_t delayed = (now - lookAhead_) & mask;
+        const double x0 = processed_.left[delayed];
+        const double x1 = processed_.right[delayed];
+        left[i] = x0 + blend * (std::clamp(x0 * smoothedGain, -ceiling, ceiling) - x0);
+        right[i] = x1 + blend * (std::clamp(x1 * smoothedGain, -ceiling, ceiling) - x1);
+        gain[i] = 1.0 + blend * (smoothedGain - 1.0);
+    }
+    head_ = head;
+    tail_ = tail;
+    gain_ = smoothedGain;
+    blend_ = blend;
+}
+
 void LookAheadLimiter::clear(uint64_t counter) noexcept {
     processed_.clearUsed(counter);
     head_ = tail_ = 0;

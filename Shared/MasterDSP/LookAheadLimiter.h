@@ -16,21 +16,22 @@ namespace kovix::dsp {
 // A blend fades the whole stage in (Master) or out (Stem) instead of switching.
 class LookAheadLimiter {
 public:
-    struct Output {
-        double left, right;
-        double gain; // limiter gain weighted by the blend (1 = no reduction)
-    };
+    // Frames per call of process().
+    static constexpr uint32_t kMaxFrames = 64;
 
     LookAheadLimiter(double sampleRate, uint32_t lookAhead) noexcept;
 
     // Once per block.
     void beginBlock(bool truePeak, double blendTarget) noexcept;
 
-    // Stores the processed frame at the ring slot of counter and returns the limited frame
-    // of counter - lookAhead. A processed value that does not fit a 32-bit float (or is not
-    // finite) is stored as 0, so nothing non-finite reaches the output or the meters.
+    // Stores n <= kMaxFrames processed frames (frame i at the ring slot of counter + i) and
+    // replaces each in place by the limited frame lookAhead earlier; gain[i] receives the
+    // limiter gain weighted by the blend (1 = no reduction) and ceilingDb[i] is frame i's
+    // ceiling. A processed value that does not fit a 32-bit float (or is not finite) is
+    // stored as 0, so nothing non-finite reaches the output or the meters.
     // Real-time: fixed arrays only.
-    Output process(double left, double right, uint64_t counter, double ceilingDb) noexcept;
+    void process(double* left, double* right, double* gain, const double* ceilingDb,
+                 uint64_t counter, uint32_t n) noexcept;
 
     // Clears the ring (up to counter), queue, detector and gain; the blend stays.
     void clear(uint64_t counter) noexcept;
@@ -40,7 +41,6 @@ public:
     uint32_t lookAhead() const noexcept { return lookAhead_; }
 
 private:
-    double slidingMaximum(double value, uint64_t counter) noexcept;
     void setCeiling(double ceilingDb) noexcept;
 
     // Rounds to the 32-bit ring format; a value that overflows it (or is not finite) becomes 0.
@@ -70,47 +70,5 @@ private:
     uint64_t tail_ = 0;
     TruePeak detector_;
 };
-
-// Per-sample paths, inline so the kernel's sample loop does not pay for calls.
-
-inline double LookAheadLimiter::slidingMaximum(double value, uint64_t counter) noexcept {
-    constexpr uint64_t mask = StereoRing::kMask;
-    while (head_ < tail_ && queueStamps_[head_ & mask] + window_ < counter) ++head_;
-    while (head_ < tail_ && queueValues_[(tail_ - 1) & mask] <= value) --tail_;
-    queueValues_[tail_ & mask] = value;
-    queueStamps_[tail_ & mask] = counter;
-    ++tail_;
-    return queueValues_[head_ & mask];
-}
-
-inline LookAheadLimiter::Output LookAheadLimiter::process(double left, double right,
-                                                          uint64_t counter,
-                                                          double ceilingDb) noexcept {
-    const uint32_t slot = counter & StereoRing::kMask;
-    const float storedLeft = ringSample(left);
-    const float storedRight = ringSample(right);
-    processed_.left[slot] = storedLeft;
-    processed_.right[slot] = storedRight;
-
-    const double detected = truePeak_ ? detector_.process(storedLeft, storedRight)
-                                      : std::max(std::fabs(storedLeft), std::fabs(storedRight));
-    const double windowMaximum = slidingMaximum(detected, counter);
-
-    if (ceilingDb != cachedCeilingDb_ || ceilingOffsetDb_ != cachedOffsetDb_) setCeiling(ceilingDb);
-    const double ceiling = ceilingLinear_;
-    const double target = std::min(ceiling / std::max(windowMaximum, 1e-12), 1.0);
-    gain_ = target < gain_ ? target
-                           : releaseCoefficient_ * gain_ + (1.0 - releaseCoefficient_) * target;
-
-    blend_ += blendSmoothing_ * (blendTarget_ - blend_);
-    if (std::fabs(blendTarget_ - blend_) < 1e-7) blend_ = blendTarget_;
-
-    const uint32_t delayed = (counter - lookAhead_) & StereoRing::kMask;
-    const double x0 = processed_.left[delayed];
-    const double x1 = processed_.right[delayed];
-    return {x0 + blend_ * (std::clamp(x0 * gain_, -ceiling, ceiling) - x0),
-            x1 + blend_ * (std::clamp(x1 * gain_, -ceiling, ceiling) - x1),
-            1.0 + blend_ * (gain_ - 1.0)};
-}
 
 } // namespace kovix::dsp

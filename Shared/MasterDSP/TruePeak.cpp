@@ -21,14 +21,15 @@ struct Rings {
     uint32_t position;
 };
 
-// Writes n frames into the doubled rings and returns the largest frame value: the larger of
+// Writes n frames into the doubled rings and returns the largest frame value (each frame's
+// value also in framePeaks[i] unless it is null): the larger of
 // the two input magnitudes and the four interpolated phases per channel. Phase 0 interpolates
 // at the sample itself (its taps are a unit impulse at tap 15), so it is the sample 15 frames
 // back, scaled by its normalisation, and needs no dot product.
 // Real-time path: no allocation, no locks, no calls.
 [[gnu::always_inline]] inline double runFramesBody(const double (*reversed)[kTaps], Rings& rings,
                                                    const double* left, const double* right,
-                                                   uint32_t n) noexcept {
+                                                   uint32_t n, double* framePeaks) noexcept {
     const double centre = reversed[0][kTaps - 1 - 15];
     uint32_t position = rings.position;
     double blockMax = 0.0;
@@ -81,6 +82,7 @@ struct Rings {
         const Vec4 pairMax = absFirst > absSecond ? absFirst : absSecond;
         const Vec4 largest = pairMax > absOthers ? pairMax : absOthers;
         const double value = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+        if (framePeaks) framePeaks[i] = value; // the same for every frame: a predicted branch
         blockMax = std::max(blockMax, value);
         position = (position + 1) & (kTaps - 1);
     }
@@ -91,16 +93,17 @@ struct Rings {
 // The same loop compiled for AVX2 and for any x86-64.
 __attribute__((target("avx2"))) double runFramesAvx2(const double (*reversed)[kTaps], Rings& rings,
                                                      const double* left, const double* right,
-                                                     uint32_t n) noexcept {
-    return runFramesBody(reversed, rings, left, right, n);
+                                                     uint32_t n, double* framePeaks) noexcept {
+    return runFramesBody(reversed, rings, left, right, n, framePeaks);
 }
 
 double runFramesPortable(const double (*reversed)[kTaps], Rings& rings, const double* left,
-                         const double* right, uint32_t n) noexcept {
-    return runFramesBody(reversed, rings, left, right, n);
+                         const double* right, uint32_t n, double* framePeaks) noexcept {
+    return runFramesBody(reversed, rings, left, right, n, framePeaks);
 }
 
-using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, const double*, uint32_t) noexcept;
+using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, const double*,
+                             uint32_t, double*) noexcept;
 
 // Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
 // sanitizers' runtimes are ready.
@@ -132,9 +135,10 @@ double TruePeak::process(double left, double right) noexcept {
     return process(&left, &right, 1);
 }
 
-double TruePeak::process(const double* left, const double* right, uint32_t n) noexcept {
+double TruePeak::process(const double* left, const double* right, uint32_t n,
+                         double* framePeaks) noexcept {
     Rings rings{historyLeft_, historyRight_, position_};
-    const double blockMax = runFrames(reversed_, rings, left, right, n);
+    const double blockMax = runFrames(reversed_, rings, left, right, n, framePeaks);
     position_ = rings.position;
     held_ = std::max(held_, blockMax);
     return blockMax;

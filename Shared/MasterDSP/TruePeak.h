@@ -17,8 +17,10 @@ public:
     double process(double left, double right) noexcept;
 
     // Feeds n stereo frames, exactly as n calls of process(left[i], right[i]); returns the
-    // largest frame value of the block (0 for n = 0).
-    double process(const double* left, const double* right, uint32_t n) noexcept;
+    // largest frame value of the block (0 for n = 0). When framePeaks is given, framePeaks[i]
+    // receives frame i's true peak.
+    double process(const double* left, const double* right, uint32_t n,
+                   double* framePeaks = nullptr) noexcept;
 
     // Largest frame value since construction or the last clear (linear).
     double heldMaximum() const noexcept { return held_; }
