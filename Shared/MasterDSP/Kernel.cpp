@@ -270,14 +270,15 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
 
     // Output meters, bypass comparison, mono monitoring.
     outputTruePeak_.process(bufferLeft, bufferRight, n);
+    // A one-channel kernel meters its left channel alone.
+    static constexpr double silence[kChunk] = {};
+    outputLoudness_.process(bufferLeft, channels() == 1 ? silence : bufferRight, n);
     const bool match = auditionMatch_.load(std::memory_order_relaxed);
-    const bool monoChannel = channels() == 1;
     for (uint32_t i = 0; i < n; ++i) {
         const double yLeft = bufferLeft[i], yRight = bufferRight[i];
         correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
         correlationRR_ += correlationSmoothing_ * (yRight * yRight - correlationRR_);
         correlationLR_ += correlationSmoothing_ * (yLeft * yRight - correlationLR_);
-        outputLoudness_.process(yLeft, monoChannel ? 0.0 : yRight);
         rmsSum_ += yLeft * yLeft + yRight * yRight;
         rmsCount_ += 2;
 

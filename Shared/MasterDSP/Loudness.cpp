@@ -21,24 +21,23 @@ constexpr double kGateLufs = -70.0;
 constexpr double kLevelOffset = -0.691;
 constexpr double kBinsPerLu = 100.0;
 
-Biquad kWeightingShelf(double sampleRate) {
+StereoBiquad kWeightingShelf(double sampleRate) {
     const double k = std::tan(std::numbers::pi * kShelfFrequency / sampleRate);
     const double a0 = 1.0 + k / kShelfQ + k * k;
-    Biquad shelf;
-    shelf.setCoefficients((kShelfHighGain + kShelfBandGain * k / kShelfQ + k * k) / a0,
-                          2.0 * (k * k - kShelfHighGain) / a0,
-                          (kShelfHighGain - kShelfBandGain * k / kShelfQ + k * k) / a0,
-                          2.0 * (k * k - 1.0) / a0,
-                          (1.0 - k / kShelfQ + k * k) / a0);
+    StereoBiquad shelf;
+    shelf.c = {(kShelfHighGain + kShelfBandGain * k / kShelfQ + k * k) / a0,
+               2.0 * (k * k - kShelfHighGain) / a0,
+               (kShelfHighGain - kShelfBandGain * k / kShelfQ + k * k) / a0,
+               2.0 * (k * k - 1.0) / a0,
+               (1.0 - k / kShelfQ + k * k) / a0};
     return shelf;
 }
 
-Biquad kWeightingHighPass(double sampleRate) {
+StereoBiquad kWeightingHighPass(double sampleRate) {
     const double k = std::tan(std::numbers::pi * kHighPassFrequency / sampleRate);
     const double a0 = 1.0 + k / kHighPassQ + k * k;
-    Biquad highPass;
-    highPass.setCoefficients(1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0,
-                             (1.0 - k / kHighPassQ + k * k) / a0);
+    StereoBiquad highPass;
+    highPass.c = {1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / kHighPassQ + k * k) / a0};
     return highPass;
 }
 
@@ -54,20 +53,14 @@ Loudness::Loudness(double sampleRate)
     : blockLength_(roundedFrames(sampleRate * 0.4)),
       hopLength_(roundedFrames(sampleRate * 0.1)),
       energyRing_(std::make_unique<double[]>(blockLength_)),
-      shelfLeft_(kWeightingShelf(sampleRate)),
-      shelfRight_(shelfLeft_),
-      highPassLeft_(kWeightingHighPass(sampleRate)),
-      highPassRight_(highPassLeft_),
+      shelf_(kWeightingShelf(sampleRate)),
+      highPass_(kWeightingHighPass(sampleRate)),
       framesToBlock_(blockLength_) {
     std::fill(std::begin(histogramSums_), std::end(histogramSums_), 0.0);
     std::fill(std::begin(histogramCounts_), std::end(histogramCounts_), uint64_t{0});
 }
 
-inline void Loudness::step(double left, double right) noexcept {
-    const double weightedLeft = highPassLeft_.process(shelfLeft_.process(left));
-    const double weightedRight = highPassRight_.process(shelfRight_.process(right));
-    const double energy = weightedLeft * weightedLeft + weightedRight * weightedRight;
-
+inline void Loudness::account(double energy) noexcept {
     // Until the ring has gone round once its slots count as 0, so clear() need not touch it.
     const double leaving = frameCount_ < blockLength_ ? 0.0 : energyRing_[slot_];
     runningSum_ += energy - leaving;
@@ -96,10 +89,26 @@ void Loudness::completeBlock() noexcept {
     dirty_ = true;
 }
 
-void Loudness::process(double left, double right) noexcept { step(left, right); }
+void Loudness::process(double left, double right) noexcept { process(&left, &right, 1); }
 
 void Loudness::process(const double* left, const double* right, uint32_t n) noexcept {
-    for (uint32_t i = 0; i < n; ++i) step(left[i], right[i]);
+    // Runs of frames: the K-weighting of both channels as one 2-lane filter pair with its
+    // states in locals (stores into the energy ring could otherwise alias them), then the
+    // bookkeeping frame by frame. Real-time path: fixed-size locals only.
+    constexpr uint32_t kRun = 64;
+    double energy[kRun];
+    for (uint32_t done = 0; done < n; done += kRun) {
+        const uint32_t count = std::min(kRun, n - done);
+        StereoBiquad shelf = shelf_, highPass = highPass_;
+        for (uint32_t i = 0; i < count; ++i) {
+            const StereoLanes weighted =
+                highPass.process(shelf.process(StereoLanes{left[done + i], right[done + i]}));
+            energy[i] = weighted[0] * weighted[0] + weighted[1] * weighted[1];
+        }
+        shelf_ = shelf;
+        highPass_ = highPass;
+        for (uint32_t i = 0; i < count; ++i) account(energy[i]);
+    }
 }
 
 double Loudness::integrated() noexcept {
@@ -138,10 +147,8 @@ void Loudness::clear() noexcept {
     runningSum_ = 0.0;
     slot_ = 0;
     framesToBlock_ = blockLength_;
-    shelfLeft_.clearState();
-    shelfRight_.clearState();
-    highPassLeft_.clearState();
-    highPassRight_.clearState();
+    shelf_.clearState();
+    highPass_.clearState();
     dirty_ = true;
     integrated_ = -180.0;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Biquad.h"
+#include "StereoBiquad.h"
 
 namespace kovix::dsp {
 
@@ -38,11 +38,13 @@ public:
     uint32_t hopLength() const noexcept { return hopLength_; }
 
     // K-weighting stages for this rate (shelf, then high pass), exposed for tests.
-    const Biquad& shelf() const noexcept { return shelfLeft_; }
-    const Biquad& highPass() const noexcept { return highPassLeft_; }
+    const BiquadCoefficients& shelf() const noexcept { return shelf_.c; }
+    const BiquadCoefficients& highPass() const noexcept { return highPass_.c; }
 
 private:
-    void step(double left, double right) noexcept;
+    // Adds one frame's K-weighted energy to the ring, the running sum and, when a block
+    // completes, the histogram.
+    void account(double energy) noexcept;
     void completeBlock() noexcept;
 
     uint32_t blockLength_;
@@ -52,7 +54,7 @@ private:
     std::unique_ptr<double[]> energyRing_;
     double histogramSums_[kBins];
     uint64_t histogramCounts_[kBins];
-    Biquad shelfLeft_, shelfRight_, highPassLeft_, highPassRight_;
+    StereoBiquad shelf_, highPass_; // left and right as the two lanes
     bool dirty_ = true;
     double integrated_ = -180.0;
 

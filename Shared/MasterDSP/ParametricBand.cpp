@@ -220,6 +220,12 @@ private:
 
 void ParametricBand::process(double* left, double* right, uint32_t n, bool active,
                              bool redesignFirst) noexcept {
+    // Inactive and faded out: the band is skipped and nothing moves (as the Runner would find
+    // on its first frame, without copying the states in and out).
+    if (n > 0 && !active && fade_ < 1e-7) {
+        fade_ = 0.0;
+        return;
+    }
     Runner runner(*this, active);
     uint32_t i = 0;
     for (; i < n && !runner.fadedOut(); ++i) {

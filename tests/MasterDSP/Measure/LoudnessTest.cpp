@@ -35,13 +35,13 @@ double integratedOfSineSegments(double sampleRate,
 TEST(KWeighting, CoefficientsAt48kHzEqualThePublishedTable) {
     // ITU-R BS.1770, tables 1 and 2, printed with 14 decimals.
     const Loudness meter(48000.0);
-    const Biquad& shelf = meter.shelf();
+    const BiquadCoefficients& shelf = meter.shelf();
     EXPECT_NEAR(shelf.b0, 1.53512485958697, 1e-12);
     EXPECT_NEAR(shelf.b1, -2.69169618940638, 1e-12);
     EXPECT_NEAR(shelf.b2, 1.19839281085285, 1e-12);
     EXPECT_NEAR(shelf.a1, -1.69065929318241, 1e-12);
     EXPECT_NEAR(shelf.a2, 0.73248077421585, 1e-12);
-    const Biquad& highPass = meter.highPass();
+    const BiquadCoefficients& highPass = meter.highPass();
     EXPECT_EQ(highPass.b0, 1.0);
     EXPECT_EQ(highPass.b1, -2.0);
     EXPECT_EQ(highPass.b2, 1.0);
