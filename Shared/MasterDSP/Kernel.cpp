@@ -239,26 +239,33 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         chainTargets_[KMCeiling].load(std::memory_order_relaxed),
         chainTargets_[KMMix].load(std::memory_order_relaxed),
         chainTargets_[KMBypass].load(std::memory_order_relaxed)};
-    double compressorFactor[kChunk];
-    double ceiling[kChunk];
+    // Three passes, so that the exp calls run in a loop of their own: a call saves every
+    // vector register, and the sample loops around it keep a dozen values in them.
+    double compressorFactor[kChunk], makeup[kChunk], mix[kChunk], ceiling[kChunk];
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
             smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
-
-        const double reduction = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
-                                                         smoothed_[KMThreshold], smoothed_[KMRatio]);
-        if (smoothed_[KMMakeup] != cachedMakeupDb_) {
-            cachedMakeupDb_ = smoothed_[KMMakeup];
-            makeupFactor_ = std::exp(cachedMakeupDb_ / kDbPerNeper);
-        }
-        compressorFactor[i] = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
-        const double gain = makeupFactor_ * compressorFactor[i];
-        const double mix = smoothed_[KMMix] / 100.0;
-        bufferLeft[i] = (1.0 - mix) * raw_.left[slot] + mix * gain * bufferLeft[i];
-        bufferRight[i] = (1.0 - mix) * raw_.right[slot] + mix * gain * bufferRight[i];
+        // The reduction in dB for now; the factor follows below.
+        compressorFactor[i] = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
+                                                      smoothed_[KMThreshold], smoothed_[KMRatio]);
+        makeup[i] = smoothed_[KMMakeup];
+        mix[i] = smoothed_[KMMix] / 100.0;
         ceiling[i] = smoothed_[KMCeiling];
         bypass[i] = smoothed_[KMBypass];
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        const double reduction = compressorFactor[i];
+        compressorFactor[i] = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        if (makeup[i] != cachedMakeupDb_) {
+            cachedMakeupDb_ = makeup[i];
+            makeupFactor_ = std::exp(cachedMakeupDb_ / kDbPerNeper);
+        }
+        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
+        const double gain = makeupFactor_ * compressorFactor[i];
+        bufferLeft[i] = (1.0 - mix[i]) * raw_.left[slot] + mix[i] * gain * bufferLeft[i];
+        bufferRight[i] = (1.0 - mix[i]) * raw_.right[slot] + mix[i] * gain * bufferRight[i];
     }
 
     // The limiter; from here on the buffers hold the limited signal y.
