@@ -90,18 +90,26 @@ TEST(TruePeak, MatchesThePlainFormWithin1e9Db) {
         right[i] = scale * uniform(generator);
     }
     double worst = 0.0;
+    std::vector<double> frameValues(left.size());
     for (size_t i = 0; i < left.size(); ++i) {
         const double expected = plain.process(left[i], right[i]);
-        worst = std::max(worst, dbDifference(frameWise.process(left[i], right[i]), expected));
+        frameValues[i] = frameWise.process(left[i], right[i]);
+        worst = std::max(worst, dbDifference(frameValues[i], expected));
     }
     EXPECT_LT(worst, 1e-9);
     EXPECT_LT(dbDifference(frameWise.heldMaximum(), plain.held), 1e-9);
 
-    // Uneven blocks see exactly what single frames see.
+    // Uneven blocks see exactly what single frames see, frame by frame as well.
+    TruePeak framed;
+    std::vector<double> blockValues(left.size());
     for (size_t done = 0, size = 1; done < left.size(); done += size, size = size * 3 % 97 + 1) {
         size = std::min(size, left.size() - done);
         blockWise.process(left.data() + done, right.data() + done, uint32_t(size));
+        framed.process(left.data() + done, right.data() + done, uint32_t(size),
+                       blockValues.data() + done);
     }
+    EXPECT_EQ(blockValues, frameValues);
+    EXPECT_EQ(framed.heldMaximum(), frameWise.heldMaximum());
     EXPECT_EQ(blockWise.heldMaximum(), frameWise.heldMaximum());
     EXPECT_EQ(blockWise.flushedMaximum(), frameWise.flushedMaximum());
 }
