@@ -7,13 +7,17 @@
 
 namespace kovix::dsp {
 
-// Gain reduction (dB) of the compressor's gain computer for a level overDb above the
-// threshold: a 6 dB soft knee centred on the threshold, then the ratio's straight line.
-inline double compressorReductionDb(double overDb, double ratio) noexcept {
-    const double slope = 1.0 - 1.0 / ratio;
+// The gain computer for a slope of 1 - 1 / ratio.
+inline double kneeReductionDb(double overDb, double slope) noexcept {
     if (overDb > 3.0) return slope * overDb;
     if (overDb > -3.0) return slope * (overDb + 3.0) * (overDb + 3.0) / 12.0;
     return 0.0;
+}
+
+// Gain reduction (dB) of the compressor's gain computer for a level overDb above the
+// threshold: a 6 dB soft knee centred on the threshold, then the ratio's straight line.
+inline double compressorReductionDb(double overDb, double ratio) noexcept {
+    return kneeReductionDb(overDb, 1.0 - 1.0 / ratio);
 }
 
 // Feed-forward compressor: peak envelope of max(|L|, |R|) with separate attack and release,
@@ -34,8 +38,13 @@ public:
         if (slopeRatio == 1.0) return 0.0;
         if (thresholdDb != cachedThresholdDb_) setKnee(thresholdDb);
         if (envelope_ < kneeStart_) return 0.0;
+        // The slope only when the ratio moved: a division per sample costs more than the rest.
+        if (slopeRatio != cachedRatio_) {
+            cachedRatio_ = slopeRatio;
+            slope_ = 1.0 - 1.0 / slopeRatio;
+        }
         const double overDb = amplitudeDb(std::max(envelope_, 1e-9)) - thresholdDb;
-        return compressorReductionDb(overDb, slopeRatio);
+        return kneeReductionDb(overDb, slope_);
     }
 
     void clear() noexcept { envelope_ = 0.0; }
@@ -50,6 +59,9 @@ private:
     // the last threshold.
     double cachedThresholdDb_ = 1.0;
     double kneeStart_ = 0.0;
+    // 1 - 1 / ratio for the last ratio above 1.
+    double cachedRatio_ = 1.0;
+    double slope_ = 0.0;
 };
 
 } // namespace kovix::dsp
