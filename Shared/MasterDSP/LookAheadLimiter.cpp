@@ -53,6 +53,10 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
     uint64_t head = head_, tail = tail_;
     double smoothedGain = gain_, blend = blend_;
     double ceiling = ceilingLinear_;
+    // The target gain follows the window maximum, which mostly holds for many frames: divide
+    // only when it or the ceiling moved (detected values are never negative, so -1 forces the
+    // first division).
+    double dividedMaximum = -1.0, target = 1.0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint64_t now = counter + i;
         // Sliding maximum over the window: drop what has left it, then every value the new
@@ -67,8 +71,12 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
         if (ceilingDb[i] != cachedCeilingDb_ || ceilingOffsetDb_ != cachedOffsetDb_) {
             setCeiling(ceilingDb[i]);
             ceiling = ceilingLinear_;
+            dividedMaximum = -1.0;
         }
-        const double target = std::min(ceiling / std::max(windowMaximum, 1e-12), 1.0);
+        if (windowMaximum != dividedMaximum) {
+            dividedMaximum = windowMaximum;
+            target = std::min(ceiling / std::max(windowMaximum, 1e-12), 1.0);
+        }
         smoothedGain = target < smoothedGain
                            ? target
                            : releaseCoefficient_ * smoothedGain + (1.0 - releaseCoefficient_) * target;
