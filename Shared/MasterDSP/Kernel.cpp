@@ -241,22 +241,20 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         chainTargets_[KMBypass].load(std::memory_order_relaxed)};
     // Three passes, so that the exp calls run in a loop of their own: a call saves every
     // vector register, and the sample loops around it keep a dozen values in them.
-    double compressorFactor[kChunk], makeup[kChunk], mix[kChunk], ceiling[kChunk];
+    double reduction[kChunk], makeup[kChunk], mix[kChunk], ceiling[kChunk];
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
             smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        // The reduction in dB for now; the factor follows below.
-        compressorFactor[i] = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
-                                                      smoothed_[KMThreshold], smoothed_[KMRatio]);
+        reduction[i] = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
+                                               smoothed_[KMThreshold], smoothed_[KMRatio]);
         makeup[i] = smoothed_[KMMakeup];
         mix[i] = smoothed_[KMMix] / 100.0;
         ceiling[i] = smoothed_[KMCeiling];
         bypass[i] = smoothed_[KMBypass];
     }
-    for (uint32_t i = 0; i < n; ++i) {
-        const double reduction = compressorFactor[i];
-        compressorFactor[i] = reduction == 0.0 ? 1.0 : std::exp(-reduction / kDbPerNeper);
-    }
+    double compressorFactor[kChunk];
+    for (uint32_t i = 0; i < n; ++i)
+        compressorFactor[i] = reduction[i] == 0.0 ? 1.0 : std::exp(-reduction[i] / kDbPerNeper);
     for (uint32_t i = 0; i < n; ++i) {
         if (makeup[i] != cachedMakeupDb_) {
             cachedMakeupDb_ = makeup[i];
