@@ -59,7 +59,8 @@ void BM_KMAnalyzer(benchmark::State& state) {
 void BM_Ebur128(benchmark::State& state) {
     const Signal& s = signal();
     for (auto _ : state) {
-        ebur128_state* meter = ebur128_init(2, (unsigned long)kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
+        ebur128_state* meter =
+            ebur128_init(2, (unsigned long)kRate, EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
         for (size_t done = 0; done < kFrames; done += kPiece) {
             const size_t frames = std::min<size_t>(kPiece, kFrames - done);
             ebur128_add_frames_float(meter, s.interleaved.data() + 2 * done, frames);
@@ -84,7 +85,8 @@ public:
         for (const Run& run : runs) {
             const auto found = run.counters.find("items_per_second");
             if (found != run.counters.end() && run.run_type == Run::RT_Iteration)
-                best_[run.run_name.function_name] = std::max(best_[run.run_name.function_name], double(found->second));
+                best_[run.run_name.function_name] =
+                    std::max(best_[run.run_name.function_name], double(found->second));
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -92,8 +94,9 @@ public:
         const auto ours = best_.find("BM_KMAnalyzer");
         const auto peer = best_.find("BM_Ebur128");
         if (ours == best_.end() || peer == best_.end()) return;
-        std::printf("\nframes per second (best run): KMAnalyzer %.3g, libebur128 %.3g, ratio %.2f\n",
-                    ours->second, peer->second, ours->second / peer->second);
+        std::printf(
+            "\nframes per second (best run): KMAnalyzer %.3g, libebur128 %.3g, ratio %.2f\n",
+            ours->second, peer->second, ours->second / peer->second);
     }
 
 private:
@@ -105,7 +108,7 @@ private:
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    signal();  // build the buffers outside the timed runs
+    signal(); // build the buffers outside the timed runs
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatio();

@@ -4,8 +4,9 @@
 //   worst     16 dynamic bells all reducing, live analysis running  (target >=  50x real time)
 //   reset     Kernel::reset after one block and after a second of audio
 //
-// Counters: s_per_frame (printed as e.g. 1.2n, nanoseconds) and realtime_factor (seconds of audio per second of one core).
-// The kernel's memory (object size plus the heap KMCreate allocates) is printed once at start.
+// Counters: s_per_frame (printed as e.g. 1.2n, nanoseconds) and realtime_factor (seconds of audio
+// per second of one core). The kernel's memory (object size plus the heap KMCreate allocates) is
+// printed once at start.
 
 #include <benchmark/benchmark.h>
 
@@ -57,7 +58,8 @@ KernelPtr typicalMaster() {
     KernelPtr kernel(KMCreate(rate));
     const float frequencies[6] = {80, 250, 750, 2000, 6000, 12000};
     const float gains[6] = {2, -1.5f, 1, -2, 1.5f, 3};
-    for (uint32_t b = 0; b < 6; ++b) KMSetEQBand(kernel.get(), b, 1, frequencies[b], gains[b], 0.9f);
+    for (uint32_t b = 0; b < 6; ++b)
+        KMSetEQBand(kernel.get(), b, 1, frequencies[b], gains[b], 0.9f);
     KMSet(kernel.get(), KMLowShelf, 1.5f);
     KMSet(kernel.get(), KMHighShelf, 1.0f);
     KMSet(kernel.get(), KMThreshold, -20.0f);
@@ -143,9 +145,10 @@ int main(int argc, char** argv) {
     const size_t before = inUse();
     KMKernel* kernel = KMCreate(rate);
     const size_t total = inUse() - before;
-    std::printf("kernel memory at 48 kHz: sizeof(Kernel) = %zu bytes, heap beyond it = %zu bytes,"
-                " total = %zu bytes\n",
-                sizeof(kovix::dsp::Kernel), total - sizeof(kovix::dsp::Kernel), total);
+    std::printf(
+        "kernel memory at 48 kHz: sizeof(Kernel) = %zu bytes, heap beyond it = %zu bytes,"
+        " total = %zu bytes\n",
+        sizeof(kovix::dsp::Kernel), total - sizeof(kovix::dsp::Kernel), total);
     KMDestroy(kernel);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

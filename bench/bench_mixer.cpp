@@ -42,8 +42,7 @@ std::unique_ptr<KMMixer, MixerDeleter> loadedMixer() {
         std::generate(left.begin(), left.end(), [&] { return sample(random); });
         std::generate(right.begin(), right.end(), [&] { return sample(random); });
         KMMixerLoad(mixer.get(), int32_t(i), left.data(), right.data(), 0, uint32_t(stemFrames));
-        KMMixerChannel(mixer.get(), int32_t(i), -float(i % 6), float(i % 5) / 2.0f - 1.0f, 0, 0,
-                       1);
+        KMMixerChannel(mixer.get(), int32_t(i), -float(i % 6), float(i % 5) / 2.0f - 1.0f, 0, 0, 1);
     }
     KMMixerPlay(mixer.get());
     return mixer;

@@ -12,17 +12,14 @@ namespace {
 constexpr std::uint32_t bandSlots = 16;
 constexpr std::uint32_t bandFields = 9;
 
-constexpr std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field) noexcept
-{
+constexpr std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field) noexcept {
     return KMAddressBandBase + 10 * band + field;
 }
 
-constexpr std::array<std::uint32_t, automationAddressCount> makeAddresses() noexcept
-{
+constexpr std::array<std::uint32_t, automationAddressCount> makeAddresses() noexcept {
     std::array<std::uint32_t, automationAddressCount> list{};
     std::size_t next = 0;
-    for (std::uint32_t i = 0; i < KMChainValueCount; ++i)
-        list[next++] = i;
+    for (std::uint32_t i = 0; i < KMChainValueCount; ++i) list[next++] = i;
     for (std::uint32_t band = 0; band < bandSlots; ++band)
         for (std::uint32_t field = 0; field < bandFields; ++field)
             list[next++] = bandAddress(band, field);
@@ -33,41 +30,36 @@ constexpr std::array<std::uint32_t, automationAddressCount> makeAddresses() noex
 
 constexpr auto addressList = makeAddresses();
 
-constexpr std::array<bool, KMAddressCount> makeMembership() noexcept
-{
+constexpr std::array<bool, KMAddressCount> makeMembership() noexcept {
     std::array<bool, KMAddressCount> mapped{};
-    for (std::uint32_t address : addressList)
-        mapped[address] = true;
+    for (std::uint32_t address : addressList) mapped[address] = true;
     return mapped;
 }
 
 constexpr auto membership = makeMembership();
 
-bool on(float value) noexcept { return value >= 0.5f; } // NaN: off
+bool on(float value) noexcept {
+    return value >= 0.5f;
+} // NaN: off
 
 // Half away from zero, saturated to the integer range; NaN gives the fallback. Only the
 // engine's store reads back here, and it never holds a non-finite value.
-std::int64_t roundedInteger(float value, std::int64_t fallback) noexcept
-{
-    if (std::isnan(value))
-        return fallback;
+std::int64_t roundedInteger(float value, std::int64_t fallback) noexcept {
+    if (std::isnan(value)) return fallback;
     const double rounded = std::round(static_cast<double>(value));
-    if (rounded >= 0x1p63)
-        return std::numeric_limits<std::int64_t>::max();
-    if (rounded < -0x1p63)
-        return std::numeric_limits<std::int64_t>::min();
+    if (rounded >= 0x1p63) return std::numeric_limits<std::int64_t>::max();
+    if (rounded < -0x1p63) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(rounded);
 }
 
-EQBand readBand(std::uint32_t band, const AutomationReader& read)
-{
+EQBand readBand(std::uint32_t band, const AutomationReader& read) {
     EQBand point(read(bandAddress(band, KMBandFrequency)));
     point.gain = read(bandAddress(band, KMBandGain));
     point.q = read(bandAddress(band, KMBandQ));
     point.enabled = on(read(bandAddress(band, KMBandEnabled)));
-    const std::int64_t kindCode = std::clamp<std::int64_t>(
-        roundedInteger(read(bandAddress(band, KMBandKind)), KMFilterBell), KMFilterBell,
-        KMFilterNotch);
+    const std::int64_t kindCode =
+        std::clamp<std::int64_t>(roundedInteger(read(bandAddress(band, KMBandKind)), KMFilterBell),
+                                 KMFilterBell, KMFilterNotch);
     point.kind = allFilterKinds[static_cast<std::size_t>(kindCode)];
     point.sections = roundedInteger(read(bandAddress(band, KMBandSections)), point.sections);
     point.dynamic = on(read(bandAddress(band, KMBandDynamic)));
@@ -78,25 +70,21 @@ EQBand readBand(std::uint32_t band, const AutomationReader& read)
 
 } // namespace
 
-const std::array<std::uint32_t, automationAddressCount>& AutomationValues::addresses() noexcept
-{
+const std::array<std::uint32_t, automationAddressCount>& AutomationValues::addresses() noexcept {
     return addressList;
 }
 
-bool AutomationValues::isMapped(std::uint32_t address) noexcept
-{
+bool AutomationValues::isMapped(std::uint32_t address) noexcept {
     return address < KMAddressCount && membership[address];
 }
 
-float AutomationValues::at(std::uint32_t address) const
-{
+float AutomationValues::at(std::uint32_t address) const {
     if (!isMapped(address))
         throw std::out_of_range("not an automation address: " + std::to_string(address));
     return values_[address];
 }
 
-AutomationValues automationValues(const Session& session)
-{
+AutomationValues automationValues(const Session& session) {
     AutomationValues table;
     auto& v = table.values_;
     const auto chain = session.settings.values();
@@ -124,14 +112,12 @@ AutomationValues automationValues(const Session& session)
     return table;
 }
 
-void readAutomation(Session& session, const AutomationReader& read)
-{
+void readAutomation(Session& session, const AutomationReader& read) {
     session.dynamics.attack = read(KMAddressAttack);
     session.dynamics.release = read(KMAddressRelease);
     session.pluginRole = on(read(KMAddressRole)) ? "Stem" : "Master";
     std::array<float, Settings::count> chain{};
-    for (std::uint32_t i = 0; i < Settings::count; ++i)
-        chain[i] = read(i);
+    for (std::uint32_t i = 0; i < Settings::count; ++i) chain[i] = read(i);
     session.settings = Settings::fromValues(chain);
     session.sound.width = read(KMAddressWidth);
     session.sound.truePeak = on(read(KMAddressTruePeak));
@@ -139,8 +125,7 @@ void readAutomation(Session& session, const AutomationReader& read)
         std::clamp<std::int64_t>(roundedInteger(read(KMAddressBandCount), 1), 1, bandSlots));
     std::vector<EQBand> eq;
     eq.reserve(count);
-    for (std::uint32_t band = 0; band < count; ++band)
-        eq.push_back(readBand(band, read));
+    for (std::uint32_t band = 0; band < count; ++band) eq.push_back(readBand(band, read));
     session.eq = std::move(eq);
 }
 

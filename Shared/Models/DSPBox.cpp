@@ -5,24 +5,22 @@
 namespace kovix::models {
 
 namespace {
-KMKernel* createKernel(double sampleRate)
-{
+KMKernel* createKernel(double sampleRate) {
     KMKernel* kernel = KMCreate(sampleRate);
-    if (kernel == nullptr)
-        throw MasterError(MasterError::Kind::allocation);
+    if (kernel == nullptr) throw MasterError(MasterError::Kind::allocation);
     return kernel;
 }
 } // namespace
 
 DSPBox::DSPBox(double sampleRate) : handle_(createKernel(sampleRate)), sampleRate_(sampleRate) {}
 
-DSPBox::~DSPBox() { KMDestroy(handle_); }
+DSPBox::~DSPBox() {
+    KMDestroy(handle_);
+}
 
-void DSPBox::apply(const Settings& settings) noexcept
-{
+void DSPBox::apply(const Settings& settings) noexcept {
     const auto values = settings.values();
-    for (std::uint32_t i = 0; i < values.size(); ++i)
-        KMSet(handle_, i, values[i]);
+    for (std::uint32_t i = 0; i < values.size(); ++i) KMSet(handle_, i, values[i]);
     KMSnapParameters(handle_);
 }
 

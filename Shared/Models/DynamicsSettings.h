@@ -8,8 +8,7 @@ struct DynamicsSettings {
     double release = 100; // ms
 
     // Both finite, attack 0.1..200 ms, release 10..2000 ms (NaN fails every comparison).
-    bool valid() const noexcept
-    {
+    bool valid() const noexcept {
         return attack >= 0.1 && attack <= 200 && release >= 10 && release <= 2000;
     }
 

@@ -4,13 +4,11 @@
 
 namespace kovix::models {
 
-std::vector<EQBand> EQBand::defaults()
-{
+std::vector<EQBand> EQBand::defaults() {
     return {EQBand(80), EQBand(250), EQBand(750), EQBand(2000), EQBand(6000), EQBand(12000)};
 }
 
-EQBand EQBand::slotFiller() noexcept
-{
+EQBand EQBand::slotFiller() noexcept {
     EQBand filler(1000);
     filler.enabled = false;
     return filler;
@@ -18,17 +16,15 @@ EQBand EQBand::slotFiller() noexcept
 
 namespace {
 // False for NaN, which lies in no range.
-bool inside(double value, double lowest, double highest) noexcept
-{
+bool inside(double value, double lowest, double highest) noexcept {
     return value >= lowest && value <= highest;
 }
 } // namespace
 
-bool EQBand::valid() const noexcept
-{
-    return sections >= 1 && sections <= 4 && inside(threshold, -60, 0)
-        && inside(maxReduction, 0, 18) && inside(frequency, 20, 20000) && inside(gain, -18, 18)
-        && inside(q, 0.2, 12);
+bool EQBand::valid() const noexcept {
+    return sections >= 1 && sections <= 4 && inside(threshold, -60, 0) &&
+           inside(maxReduction, 0, 18) && inside(frequency, 20, 20000) && inside(gain, -18, 18) &&
+           inside(q, 0.2, 12);
 }
 
 } // namespace kovix::models

@@ -9,8 +9,8 @@
 namespace kovix::models {
 
 struct EQBand {
-    double frequency;         // centre or corner, Hz
-    double gain = 0;          // dB
+    double frequency; // centre or corner, Hz
+    double gain = 0;  // dB
     double q = 1;
     bool enabled = true;
     FilterKind kind = FilterKind::bell;

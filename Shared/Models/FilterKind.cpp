@@ -17,15 +17,17 @@ constexpr std::array<KindNames, 4> names{{
 }};
 } // namespace
 
-std::string_view rawValue(FilterKind kind) noexcept { return names[code(kind)].raw; }
+std::string_view rawValue(FilterKind kind) noexcept {
+    return names[code(kind)].raw;
+}
 
-std::string_view title(FilterKind kind) noexcept { return names[code(kind)].title; }
+std::string_view title(FilterKind kind) noexcept {
+    return names[code(kind)].title;
+}
 
-std::optional<FilterKind> filterKindFromRawValue(std::string_view text) noexcept
-{
+std::optional<FilterKind> filterKindFromRawValue(std::string_view text) noexcept {
     for (FilterKind kind : allFilterKinds)
-        if (rawValue(kind) == text)
-            return kind;
+        if (rawValue(kind) == text) return kind;
     return std::nullopt;
 }
 

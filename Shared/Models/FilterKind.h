@@ -12,13 +12,14 @@ namespace kovix::models {
 enum class FilterKind : std::int32_t { bell = 0, highPass = 1, lowPass = 2, notch = 3 };
 
 // Code order: other layers pick a kind from a code by indexing this list.
-inline constexpr std::array<FilterKind, 4> allFilterKinds{
-    FilterKind::bell, FilterKind::highPass, FilterKind::lowPass, FilterKind::notch};
+inline constexpr std::array<FilterKind, 4> allFilterKinds{FilterKind::bell, FilterKind::highPass,
+                                                          FilterKind::lowPass, FilterKind::notch};
 
-constexpr std::int32_t code(FilterKind kind) noexcept { return static_cast<std::int32_t>(kind); }
+constexpr std::int32_t code(FilterKind kind) noexcept {
+    return static_cast<std::int32_t>(kind);
+}
 
-constexpr bool isCut(FilterKind kind) noexcept
-{
+constexpr bool isCut(FilterKind kind) noexcept {
     return kind == FilterKind::highPass || kind == FilterKind::lowPass;
 }
 

@@ -4,8 +4,7 @@
 
 namespace kovix::models {
 
-std::string JsonPath::text() const
-{
+std::string JsonPath::text() const {
     std::vector<const JsonPath*> chain;
     for (const JsonPath* node = this; node->parent_ != nullptr; node = node->parent_)
         chain.push_back(node);
@@ -15,8 +14,7 @@ std::string JsonPath::text() const
         if (node.isIndex_) {
             result += '[' + std::to_string(node.index_) + ']';
         } else {
-            if (!result.empty())
-                result += '.';
+            if (!result.empty()) result += '.';
             result += node.key_;
         }
     }

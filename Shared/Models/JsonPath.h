@@ -14,8 +14,7 @@ public:
     static JsonPath root() noexcept { return JsonPath(nullptr, {}, 0, false); }
 
     JsonPath key(std::string_view name) const noexcept { return JsonPath(this, name, 0, false); }
-    JsonPath index(std::size_t position) const noexcept
-    {
+    JsonPath index(std::size_t position) const noexcept {
         return JsonPath(this, {}, position, true);
     }
 
@@ -24,9 +23,7 @@ public:
 
 private:
     JsonPath(const JsonPath* parent, std::string_view key, std::size_t index, bool isIndex) noexcept
-        : parent_(parent), key_(key), index_(index), isIndex_(isIndex)
-    {
-    }
+        : parent_(parent), key_(key), index_(index), isIndex_(isIndex) {}
 
     const JsonPath* parent_;
     std::string_view key_;

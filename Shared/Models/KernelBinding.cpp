@@ -10,15 +10,14 @@ namespace {
 constexpr std::uint32_t bandSlots = 16;
 
 // The engine takes section counts as int32 and clamps them to 1..4; saturate rather than wrap.
-std::int32_t engineSections(std::int64_t sections) noexcept
-{
+std::int32_t engineSections(std::int64_t sections) noexcept {
     using Limits = std::numeric_limits<std::int32_t>;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sections, Limits::min(), Limits::max()));
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(sections, Limits::min(), Limits::max()));
 }
 } // namespace
 
-void applyEQ(std::span<const EQBand> bands, KMKernel* kernel) noexcept
-{
+void applyEQ(std::span<const EQBand> bands, KMKernel* kernel) noexcept {
     KMAutomationSet(kernel, KMAddressBandCount, static_cast<float>(bands.size()));
     const EQBand filler = EQBand::slotFiller();
     for (std::uint32_t slot = 0; slot < bandSlots; ++slot) {
@@ -41,27 +40,23 @@ void applyEQ(std::span<const EQBand> bands, KMKernel* kernel) noexcept
     }
 }
 
-void applySound(const SoundSettings& sound, KMKernel* kernel, bool mono) noexcept
-{
+void applySound(const SoundSettings& sound, KMKernel* kernel, bool mono) noexcept {
     KMSetMasterOptions(kernel, sound.truePeak, mono, static_cast<float>(sound.width));
 }
 
-void applyDynamics(const DynamicsSettings& dynamics, KMKernel* kernel) noexcept
-{
+void applyDynamics(const DynamicsSettings& dynamics, KMKernel* kernel) noexcept {
     KMAutomationSet(kernel, KMAddressAttack, static_cast<float>(dynamics.attack));
     KMAutomationSet(kernel, KMAddressRelease, static_cast<float>(dynamics.release));
 }
 
-std::array<float, 64> readSpectrum(const KMKernel* kernel) noexcept
-{
+std::array<float, 64> readSpectrum(const KMKernel* kernel) noexcept {
     std::array<float, 64> levels;
     levels.fill(-100);
     KMCopySpectrum(kernel, levels.data());
     return levels;
 }
 
-std::array<float, 16> readDynamicEQ(const KMKernel* kernel) noexcept
-{
+std::array<float, 16> readDynamicEQ(const KMKernel* kernel) noexcept {
     std::array<float, 16> reductions{};
     for (std::uint32_t band = 0; band < reductions.size(); ++band)
         reductions[band] = KMDynamicReduction(kernel, band);

@@ -22,18 +22,18 @@ struct Session {
     std::string pluginRole = "Master"; // "Master" or "Stem"
     std::string mode = "Stereo";       // "Stereo" or "Stems"
     std::vector<StemTrack> stems;
-    Settings settings;                 // the master chain
+    Settings settings; // the master chain
     std::optional<Profile> reference;
-    std::optional<Profile> song;       // song file, stem sum or live plug-in signal
-    double influence = 65;             // percent the suggestion follows the reference
+    std::optional<Profile> song; // song file, stem sum or live plug-in signal
+    double influence = 65;       // percent the suggestion follows the reference
     bool preserveDynamics = true;
-    double targetRMS = -16;            // dB
-    double targetLUFS = -14;           // LUFS
-    std::string loudnessMode = "RMS";  // "RMS" or "LUFS"
+    double targetRMS = -16;                      // dB
+    double targetLUFS = -14;                     // LUFS
+    std::string loudnessMode = "RMS";            // "RMS" or "LUFS"
     std::vector<EQBand> eq = EQBand::defaults(); // position = engine band slot
     DynamicsSettings dynamics;
     SoundSettings sound;
-    ExportOptions exportOptions;       // the document key is "export"
+    ExportOptions exportOptions; // the document key is "export"
 
     // The gate for every session from outside: throws MasterError(invalidPreset) at the first
     // failed check, else returns a copy whose settings are clamped. Nothing else is repaired.

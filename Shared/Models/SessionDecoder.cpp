@@ -13,56 +13,44 @@ namespace kovix::models {
 
 DecodingError::DecodingError(std::string path, const std::string& reason)
     : std::runtime_error((path.empty() ? std::string("document") : path) + ": " + reason),
-      path_(std::move(path))
-{
-}
+      path_(std::move(path)) {}
 
 namespace {
 
 using Json = nlohmann::json;
 
-[[noreturn]] void fail(const JsonPath& path, const std::string& reason)
-{
+[[noreturn]] void fail(const JsonPath& path, const std::string& reason) {
     throw DecodingError(path.text(), reason);
 }
 
-[[noreturn]] void wrongType(const JsonPath& path, const char* expected, const Json& value)
-{
+[[noreturn]] void wrongType(const JsonPath& path, const char* expected, const Json& value) {
     fail(path, std::string("expected ") + expected + ", found " + value.type_name());
 }
 
-double readDouble(const Json& value, const JsonPath& path)
-{
-    if (!value.is_number())
-        wrongType(path, "a number", value);
+double readDouble(const Json& value, const JsonPath& path) {
+    if (!value.is_number()) wrongType(path, "a number", value);
     return value.get<double>();
 }
 
 // Rounded to the nearest float; a number beyond float range fails instead of becoming infinite.
-float readFloat(const Json& value, const JsonPath& path)
-{
+float readFloat(const Json& value, const JsonPath& path) {
     const auto narrowed = static_cast<float>(readDouble(value, path));
-    if (!std::isfinite(narrowed))
-        fail(path, "number beyond 32-bit float range");
+    if (!std::isfinite(narrowed)) fail(path, "number beyond 32-bit float range");
     return narrowed;
 }
 
 // Whole numbers only (1.0 and 1e2 are whole), within the signed 64-bit range.
-std::int64_t readInteger(const Json& value, const JsonPath& path)
-{
+std::int64_t readInteger(const Json& value, const JsonPath& path) {
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (value.is_number_unsigned()) {
         const auto unsignedValue = value.get<std::uint64_t>();
-        if (unsignedValue > largest)
-            fail(path, "integer beyond the signed 64-bit range");
+        if (unsignedValue > largest) fail(path, "integer beyond the signed 64-bit range");
         return static_cast<std::int64_t>(unsignedValue);
     }
-    if (value.is_number_integer())
-        return value.get<std::int64_t>();
+    if (value.is_number_integer()) return value.get<std::int64_t>();
     if (value.is_number_float()) {
         const auto number = value.get<double>();
-        if (std::trunc(number) != number)
-            fail(path, "expected an integer, found a fraction");
+        if (std::trunc(number) != number) fail(path, "expected an integer, found a fraction");
         if (!(number >= -0x1p63 && number < 0x1p63))
             fail(path, "integer beyond the signed 64-bit range");
         return static_cast<std::int64_t>(number);
@@ -70,51 +58,39 @@ std::int64_t readInteger(const Json& value, const JsonPath& path)
     wrongType(path, "an integer", value);
 }
 
-bool readBool(const Json& value, const JsonPath& path)
-{
-    if (!value.is_boolean())
-        wrongType(path, "a Boolean", value);
+bool readBool(const Json& value, const JsonPath& path) {
+    if (!value.is_boolean()) wrongType(path, "a Boolean", value);
     return value.get<bool>();
 }
 
-std::string readString(const Json& value, const JsonPath& path)
-{
-    if (!value.is_string())
-        wrongType(path, "a string", value);
+std::string readString(const Json& value, const JsonPath& path) {
+    if (!value.is_string()) wrongType(path, "a string", value);
     return value.get<std::string>();
 }
 
 // The keyed view of one object. JSON null counts as absent.
 class ObjectReader {
 public:
-    ObjectReader(const Json& value, const JsonPath& path) : object_(value), path_(path)
-    {
-        if (!value.is_object())
-            wrongType(path, "an object", value);
+    ObjectReader(const Json& value, const JsonPath& path) : object_(value), path_(path) {
+        if (!value.is_object()) wrongType(path, "an object", value);
     }
 
     template <class Read>
-    auto required(std::string_view key, Read read) const
-    {
+    auto required(std::string_view key, Read read) const {
         const Json* value = find(key);
-        if (value == nullptr)
-            fail(path_.key(key), "required key is missing");
+        if (value == nullptr) fail(path_.key(key), "required key is missing");
         return read(*value, path_.key(key));
     }
 
     template <class Read, class Field>
-    void optional(std::string_view key, Field& field, Read read) const
-    {
-        if (const Json* value = find(key))
-            field = read(*value, path_.key(key));
+    void optional(std::string_view key, Field& field, Read read) const {
+        if (const Json* value = find(key)) field = read(*value, path_.key(key));
     }
 
 private:
-    const Json* find(std::string_view key) const
-    {
+    const Json* find(std::string_view key) const {
         const auto it = object_.find(key);
-        if (it == object_.end() || it->is_null())
-            return nullptr;
+        if (it == object_.end() || it->is_null()) return nullptr;
         return &*it;
     }
 
@@ -123,19 +99,15 @@ private:
 };
 
 template <class Read>
-auto readArray(const Json& value, const JsonPath& path, Read read)
-{
-    if (!value.is_array())
-        wrongType(path, "an array", value);
+auto readArray(const Json& value, const JsonPath& path, Read read) {
+    if (!value.is_array()) wrongType(path, "an array", value);
     std::vector<decltype(read(value, path))> items;
     items.reserve(value.size());
-    for (std::size_t i = 0; i < value.size(); ++i)
-        items.push_back(read(value[i], path.index(i)));
+    for (std::size_t i = 0; i < value.size(); ++i) items.push_back(read(value[i], path.index(i)));
     return items;
 }
 
-Settings readSettings(const Json& value, const JsonPath& path)
-{
+Settings readSettings(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     Settings s;
     s.input = object.required("input", readFloat);
@@ -150,8 +122,7 @@ Settings readSettings(const Json& value, const JsonPath& path)
     return s;
 }
 
-Profile readProfile(const Json& value, const JsonPath& path)
-{
+Profile readProfile(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     Profile p;
     p.name = object.required("name", readString);
@@ -167,17 +138,14 @@ Profile readProfile(const Json& value, const JsonPath& path)
     return p;
 }
 
-FilterKind readKind(const Json& value, const JsonPath& path)
-{
+FilterKind readKind(const Json& value, const JsonPath& path) {
     const auto kind = filterKindFromRawValue(readString(value, path));
-    if (!kind)
-        fail(path, "unknown filter kind");
+    if (!kind) fail(path, "unknown filter kind");
     return *kind;
 }
 
 // The keys are taken in a fixed order, so of several bad keys the same one is reported.
-EQBand readBand(const Json& value, const JsonPath& path)
-{
+EQBand readBand(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     EQBand band(0); // frequency is required, but read third
     object.optional("kind", band.kind, readKind);
@@ -192,13 +160,11 @@ EQBand readBand(const Json& value, const JsonPath& path)
     return band;
 }
 
-std::vector<EQBand> readBands(const Json& value, const JsonPath& path)
-{
+std::vector<EQBand> readBands(const Json& value, const JsonPath& path) {
     return readArray(value, path, readBand);
 }
 
-DynamicsSettings readDynamics(const Json& value, const JsonPath& path)
-{
+DynamicsSettings readDynamics(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     DynamicsSettings d;
     d.attack = object.required("attack", readDouble);
@@ -206,8 +172,7 @@ DynamicsSettings readDynamics(const Json& value, const JsonPath& path)
     return d;
 }
 
-SoundSettings readSound(const Json& value, const JsonPath& path)
-{
+SoundSettings readSound(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     SoundSettings s;
     s.truePeak = object.required("truePeak", readBool);
@@ -215,8 +180,7 @@ SoundSettings readSound(const Json& value, const JsonPath& path)
     return s;
 }
 
-ExportOptions readExport(const Json& value, const JsonPath& path)
-{
+ExportOptions readExport(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     ExportOptions e;
     e.bits = object.required("bits", readInteger);
@@ -225,16 +189,13 @@ ExportOptions readExport(const Json& value, const JsonPath& path)
     return e;
 }
 
-Uuid readUuid(const Json& value, const JsonPath& path)
-{
+Uuid readUuid(const Json& value, const JsonPath& path) {
     const auto id = Uuid::parse(readString(value, path));
-    if (!id)
-        fail(path, "not a UUID");
+    if (!id) fail(path, "not a UUID");
     return *id;
 }
 
-StemTrack readStem(const Json& value, const JsonPath& path)
-{
+StemTrack readStem(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     const Uuid id = object.required("id", readUuid);
     std::string name = object.required("name", readString);
@@ -251,15 +212,13 @@ StemTrack readStem(const Json& value, const JsonPath& path)
     return stem;
 }
 
-std::vector<StemTrack> readStems(const Json& value, const JsonPath& path)
-{
+std::vector<StemTrack> readStems(const Json& value, const JsonPath& path) {
     return readArray(value, path, readStem);
 }
 
 } // namespace
 
-Session sessionFromJson(const Json& value)
-{
+Session sessionFromJson(const Json& value) {
     const JsonPath root = JsonPath::root();
     const ObjectReader object(value, root);
     Session s;
@@ -282,8 +241,7 @@ Session sessionFromJson(const Json& value)
     return s;
 }
 
-Session decodeSession(std::string_view json)
-{
+Session decodeSession(std::string_view json) {
     Json document;
     try {
         // Numbers beyond double range end up here too, as out_of_range rather than parse_error.

@@ -12,16 +12,13 @@ namespace kovix::models {
 
 EncodingError::EncodingError(std::string path, const std::string& reason)
     : std::runtime_error((path.empty() ? std::string("document") : path) + ": " + reason),
-      path_(std::move(path))
-{
-}
+      path_(std::move(path)) {}
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json number(double value, const JsonPath& path)
-{
+Json number(double value, const JsonPath& path) {
     if (!std::isfinite(value))
         throw EncodingError(path.text(), "a non-finite number cannot be written");
     return value;
@@ -30,10 +27,8 @@ Json number(double value, const JsonPath& path)
 // The double nearest to the shortest decimal form of the float, so 0.1f is written as 0.1
 // rather than 0.10000000149011612; falls back to exact widening should rounding the text
 // through double ever miss the float.
-Json floatNumber(float value, const JsonPath& path)
-{
-    if (!std::isfinite(value))
-        return number(value, path);
+Json floatNumber(float value, const JsonPath& path) {
+    if (!std::isfinite(value)) return number(value, path);
     char text[32];
     const auto written = std::to_chars(text, text + sizeof text, value);
     double shortest = 0;
@@ -41,8 +36,7 @@ Json floatNumber(float value, const JsonPath& path)
     return static_cast<float>(shortest) == value ? shortest : static_cast<double>(value);
 }
 
-Json writeSettings(const Settings& s, const JsonPath& path)
-{
+Json writeSettings(const Settings& s, const JsonPath& path) {
     Json object = Json::object();
     object["input"] = floatNumber(s.input, path.key("input"));
     object["low"] = floatNumber(s.low, path.key("low"));
@@ -56,8 +50,7 @@ Json writeSettings(const Settings& s, const JsonPath& path)
     return object;
 }
 
-Json writeProfile(const Profile& p, const JsonPath& path)
-{
+Json writeProfile(const Profile& p, const JsonPath& path) {
     Json object = Json::object();
     object["name"] = p.name;
     object["rms"] = number(p.rms, path.key("rms"));
@@ -66,17 +59,13 @@ Json writeProfile(const Profile& p, const JsonPath& path)
     object["high"] = number(p.high, path.key("high"));
     object["crest"] = number(p.crest, path.key("crest"));
     object["seconds"] = number(p.seconds, path.key("seconds"));
-    if (p.lufs)
-        object["lufs"] = number(*p.lufs, path.key("lufs"));
-    if (p.truePeak)
-        object["truePeak"] = number(*p.truePeak, path.key("truePeak"));
-    if (p.channelCount)
-        object["channelCount"] = *p.channelCount;
+    if (p.lufs) object["lufs"] = number(*p.lufs, path.key("lufs"));
+    if (p.truePeak) object["truePeak"] = number(*p.truePeak, path.key("truePeak"));
+    if (p.channelCount) object["channelCount"] = *p.channelCount;
     return object;
 }
 
-Json writeBand(const EQBand& b, const JsonPath& path)
-{
+Json writeBand(const EQBand& b, const JsonPath& path) {
     Json object = Json::object();
     object["frequency"] = number(b.frequency, path.key("frequency"));
     object["gain"] = number(b.gain, path.key("gain"));
@@ -90,24 +79,21 @@ Json writeBand(const EQBand& b, const JsonPath& path)
     return object;
 }
 
-Json writeBands(const std::vector<EQBand>& bands, const JsonPath& path)
-{
+Json writeBands(const std::vector<EQBand>& bands, const JsonPath& path) {
     Json array = Json::array();
     for (std::size_t i = 0; i < bands.size(); ++i)
         array.push_back(writeBand(bands[i], path.index(i)));
     return array;
 }
 
-Json writeDynamics(const DynamicsSettings& d, const JsonPath& path)
-{
+Json writeDynamics(const DynamicsSettings& d, const JsonPath& path) {
     Json object = Json::object();
     object["attack"] = number(d.attack, path.key("attack"));
     object["release"] = number(d.release, path.key("release"));
     return object;
 }
 
-Json writeStem(const StemTrack& t, const JsonPath& path)
-{
+Json writeStem(const StemTrack& t, const JsonPath& path) {
     Json object = Json::object();
     object["id"] = t.id.text();
     object["name"] = t.name;
@@ -124,8 +110,7 @@ Json writeStem(const StemTrack& t, const JsonPath& path)
 
 } // namespace
 
-Json sessionToJson(const Session& s)
-{
+Json sessionToJson(const Session& s) {
     const JsonPath root = JsonPath::root();
     Json object = Json::object();
     object["version"] = s.version;
@@ -136,10 +121,8 @@ Json sessionToJson(const Session& s)
         stems.push_back(writeStem(s.stems[i], root.key("stems").index(i)));
     object["stems"] = std::move(stems);
     object["settings"] = writeSettings(s.settings, root.key("settings"));
-    if (s.reference)
-        object["reference"] = writeProfile(*s.reference, root.key("reference"));
-    if (s.song)
-        object["song"] = writeProfile(*s.song, root.key("song"));
+    if (s.reference) object["reference"] = writeProfile(*s.reference, root.key("reference"));
+    if (s.song) object["song"] = writeProfile(*s.song, root.key("song"));
     object["influence"] = number(s.influence, root.key("influence"));
     object["preserveDynamics"] = s.preserveDynamics;
     object["targetRMS"] = number(s.targetRMS, root.key("targetRMS"));
@@ -159,8 +142,7 @@ Json sessionToJson(const Session& s)
     return object;
 }
 
-std::string encodeSession(const Session& session)
-{
+std::string encodeSession(const Session& session) {
     const Json document = sessionToJson(session);
     try {
         return document.dump();

@@ -8,15 +8,15 @@
 namespace kovix::models {
 
 struct Settings {
-    float input = 0;      // dB
-    float low = 0;        // bass shelf, dB
-    float high = 0;       // treble shelf, dB
+    float input = 0;       // dB
+    float low = 0;         // bass shelf, dB
+    float high = 0;        // treble shelf, dB
     float threshold = -18; // compressor, dB
     float ratio = 1.5f;
-    float makeup = 0;     // output gain, dB
-    float ceiling = -1;   // limiter, dB
-    float mix = 100;      // processed share, percent
-    float bypass = 0;     // 0 processed, 1 unprocessed
+    float makeup = 0;   // output gain, dB
+    float ceiling = -1; // limiter, dB
+    float mix = 100;    // processed share, percent
+    float bypass = 0;   // 0 processed, 1 unprocessed
 
     static constexpr std::size_t count = 9;
 
@@ -40,15 +40,15 @@ struct SettingsRange {
 
 // Equal to the engine's own limits of addresses 0-8.
 inline constexpr std::array<SettingsRange, Settings::count> settingsRanges{{
-    {-24, 24, 0},   // input
-    {-9, 9, 0},     // low
-    {-9, 9, 0},     // high
-    {-48, 0, -18},  // threshold
-    {1, 6, 1.5f},   // ratio
-    {-24, 24, 0},   // makeup
-    {-12, 0, -1},   // ceiling
-    {0, 100, 100},  // mix
-    {0, 1, 0},      // bypass
+    {-24, 24, 0},  // input
+    {-9, 9, 0},    // low
+    {-9, 9, 0},    // high
+    {-48, 0, -18}, // threshold
+    {1, 6, 1.5f},  // ratio
+    {-24, 24, 0},  // makeup
+    {-12, 0, -1},  // ceiling
+    {0, 100, 100}, // mix
+    {0, 1, 0},     // bypass
 }};
 
 } // namespace kovix::models

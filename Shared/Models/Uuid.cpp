@@ -8,29 +8,24 @@ namespace {
 constexpr std::size_t textLength = 36;
 }
 
-Uuid Uuid::random()
-{
+Uuid Uuid::random() {
     Bytes bytes;
     uuid_generate_random(bytes.data());
     return Uuid(bytes);
 }
 
-std::optional<Uuid> Uuid::parse(std::string_view text)
-{
+std::optional<Uuid> Uuid::parse(std::string_view text) {
     // uuid_parse reads a C string: copying exactly 36 characters keeps an embedded NUL or a
     // longer text from being mistaken for a shorter valid one.
-    if (text.size() != textLength)
-        return std::nullopt;
+    if (text.size() != textLength) return std::nullopt;
     char terminated[textLength + 1] = {};
     text.copy(terminated, textLength);
     Bytes bytes;
-    if (uuid_parse(terminated, bytes.data()) != 0)
-        return std::nullopt;
+    if (uuid_parse(terminated, bytes.data()) != 0) return std::nullopt;
     return Uuid(bytes);
 }
 
-std::string Uuid::text() const
-{
+std::string Uuid::text() const {
     char buffer[textLength + 1];
     uuid_unparse_upper(bytes_.data(), buffer);
     return std::string(buffer, textLength);

@@ -14,16 +14,14 @@ namespace {
 
 using namespace kovix::models;
 
-void require(bool condition, const char* what)
-{
+void require(bool condition, const char* what) {
     if (!condition) {
         std::fprintf(stderr, "session invariant broken: %s\n", what);
         std::abort();
     }
 }
 
-void requireRoundTrip(const Session& session)
-{
+void requireRoundTrip(const Session& session) {
     std::string text;
     try {
         text = encodeSession(session);
@@ -40,8 +38,7 @@ void requireRoundTrip(const Session& session)
     require(encodeSession(again) == text, "writing is not stable");
 }
 
-void requireStableAutomation(const Session& valid)
-{
+void requireStableAutomation(const Session& valid) {
     const AutomationValues table = automationValues(valid);
     Session rebuilt = valid;
     readAutomation(rebuilt, [&table](std::uint32_t address) { return table.at(address); });
@@ -50,8 +47,7 @@ void requireStableAutomation(const Session& valid)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     Session session;
     try {

@@ -18,12 +18,13 @@ struct Stereo {
 };
 
 // A sine of the given peak amplitude; phase in radians.
-inline std::vector<float> sine(double frequency, double amplitude, double sampleRate,
-                               size_t frames, double phase = 0.0) {
+inline std::vector<float> sine(double frequency, double amplitude, double sampleRate, size_t frames,
+                               double phase = 0.0) {
     std::vector<float> out(frames);
     for (size_t i = 0; i < frames; ++i)
         out[i] = static_cast<float>(
-            amplitude * std::sin(2.0 * std::numbers::pi * frequency * double(i) / sampleRate + phase));
+            amplitude *
+            std::sin(2.0 * std::numbers::pi * frequency * double(i) / sampleRate + phase));
     return out;
 }
 
@@ -36,6 +37,8 @@ inline std::vector<float> noise(double amplitude, size_t frames, uint32_t seed) 
     return out;
 }
 
-inline double dbOf(double linear) { return 20.0 * std::log10(std::max(linear, 1e-9)); }
+inline double dbOf(double linear) {
+    return 20.0 * std::log10(std::max(linear, 1e-9));
+}
 
 } // namespace kovix::test

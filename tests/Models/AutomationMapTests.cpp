@@ -10,13 +10,11 @@
 namespace kovix::models {
 namespace {
 
-std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field)
-{
+std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field) {
     return 100 + 10 * band + field;
 }
 
-void expectBandAt(const AutomationValues& table, std::uint32_t band, const EQBand& point)
-{
+void expectBandAt(const AutomationValues& table, std::uint32_t band, const EQBand& point) {
     SCOPED_TRACE("band " + std::to_string(band));
     EXPECT_EQ(table.at(bandAddress(band, 0)), static_cast<float>(point.frequency));
     EXPECT_EQ(table.at(bandAddress(band, 1)), static_cast<float>(point.gain));
@@ -29,8 +27,7 @@ void expectBandAt(const AutomationValues& table, std::uint32_t band, const EQBan
     EXPECT_EQ(table.at(bandAddress(band, 8)), static_cast<float>(point.maxReduction));
 }
 
-TEST(AutomationAddresses, TheHundredAndFiftyNineParameterAddresses)
-{
+TEST(AutomationAddresses, TheHundredAndFiftyNineParameterAddresses) {
     const auto& addresses = AutomationValues::addresses();
     EXPECT_EQ(addresses.size(), 159u);
     EXPECT_TRUE(std::is_sorted(addresses.begin(), addresses.end()));
@@ -46,8 +43,7 @@ TEST(AutomationAddresses, TheHundredAndFiftyNineParameterAddresses)
         EXPECT_TRUE(AutomationValues::isMapped(address)) << address;
 }
 
-TEST(AutomationValuesOf, SessionFieldsAndSlotFillers)
-{
+TEST(AutomationValuesOf, SessionFieldsAndSlotFillers) {
     Session s;
     s.settings = {1, 2, 3, -20, 2, 4, -2, 50, 1};
     s.sound = {false, 150};
@@ -58,8 +54,7 @@ TEST(AutomationValuesOf, SessionFieldsAndSlotFillers)
     s.eq[4].kind = FilterKind::lowPass;
     s.eq[4].sections = 3;
     const AutomationValues table = automationValues(s);
-    for (std::uint32_t i = 0; i < 9; ++i)
-        EXPECT_EQ(table.at(i), s.settings.values()[i]);
+    for (std::uint32_t i = 0; i < 9; ++i) EXPECT_EQ(table.at(i), s.settings.values()[i]);
     EXPECT_EQ(table.at(300), 150);
     EXPECT_EQ(table.at(301), 0);
     EXPECT_EQ(table.at(302), 6);
@@ -71,8 +66,7 @@ TEST(AutomationValuesOf, SessionFieldsAndSlotFillers)
         expectBandAt(table, band, band < 6 ? s.eq[band] : EQBand::slotFiller());
 }
 
-TEST(AutomationValuesOf, BandCountIsNotClamped)
-{
+TEST(AutomationValuesOf, BandCountIsNotClamped) {
     for (std::size_t count : {0u, 1u, 16u, 20u}) {
         Session s;
         s.eq.clear();
@@ -85,8 +79,7 @@ TEST(AutomationValuesOf, BandCountIsNotClamped)
     }
 }
 
-TEST(AutomationValuesOf, RoleIsStemOnlyForTheExactText)
-{
+TEST(AutomationValuesOf, RoleIsStemOnlyForTheExactText) {
     for (const char* role : {"Master", "stem", "STEM", "", "Stem "}) {
         Session s;
         s.pluginRole = role;
@@ -94,8 +87,7 @@ TEST(AutomationValuesOf, RoleIsStemOnlyForTheExactText)
     }
 }
 
-TEST(AutomationValuesOf, FieldsOutsideTheMapDoNotMatter)
-{
+TEST(AutomationValuesOf, FieldsOutsideTheMapDoNotMatter) {
     Session other;
     other.version = 9;
     other.mode = "Stems";
@@ -117,8 +109,7 @@ struct RecordingReader {
     std::map<std::uint32_t, float> values;
     std::vector<std::uint32_t> calls;
 
-    AutomationReader reader()
-    {
+    AutomationReader reader() {
         return [this](std::uint32_t address) {
             calls.push_back(address);
             const auto it = values.find(address);
@@ -127,16 +118,14 @@ struct RecordingReader {
     }
 };
 
-RecordingReader readerOf(const AutomationValues& table)
-{
+RecordingReader readerOf(const AutomationValues& table) {
     RecordingReader r;
     for (std::uint32_t address : AutomationValues::addresses())
         r.values[address] = table.at(address);
     return r;
 }
 
-TEST(ReadAutomation, CallsTheReaderOncePerAddressInTheFixedOrder)
-{
+TEST(ReadAutomation, CallsTheReaderOncePerAddressInTheFixedOrder) {
     RecordingReader r = readerOf(automationValues(Session{}));
     r.values[302] = 2;
     Session s;
@@ -148,8 +137,7 @@ TEST(ReadAutomation, CallsTheReaderOncePerAddressInTheFixedOrder)
     EXPECT_EQ(r.calls, expected);
 }
 
-TEST(ReadAutomation, RoundsAndClampsLikeTheStore)
-{
+TEST(ReadAutomation, RoundsAndClampsLikeTheStore) {
     struct Row {
         const char* what;
         std::uint32_t address;
@@ -157,9 +145,7 @@ TEST(ReadAutomation, RoundsAndClampsLikeTheStore)
         std::function<void(const Session&)> check;
     };
     const float nanf = std::numeric_limits<float>::quiet_NaN();
-    auto bands = [](std::size_t n) {
-        return [n](const Session& s) { EXPECT_EQ(s.eq.size(), n); };
-    };
+    auto bands = [](std::size_t n) { return [n](const Session& s) { EXPECT_EQ(s.eq.size(), n); }; };
     auto kind = [](FilterKind k) {
         return [k](const Session& s) { EXPECT_EQ(s.eq.at(0).kind, k); };
     };
@@ -209,8 +195,7 @@ TEST(ReadAutomation, RoundsAndClampsLikeTheStore)
     }
 }
 
-TEST(ReadAutomation, RebuildsMappedFieldsAndLeavesTheRest)
-{
+TEST(ReadAutomation, RebuildsMappedFieldsAndLeavesTheRest) {
     Session source;
     source.settings = {1, 2, 3, -20, 2, 4, -2, 50, 1};
     source.sound = {false, 150};
@@ -244,8 +229,7 @@ TEST(ReadAutomation, RebuildsMappedFieldsAndLeavesTheRest)
     EXPECT_EQ(target, expected);
 }
 
-TEST(ReadAutomation, EmptyEqComesBackAsOneSlotFiller)
-{
+TEST(ReadAutomation, EmptyEqComesBackAsOneSlotFiller) {
     Session source;
     source.eq.clear();
     RecordingReader r = readerOf(automationValues(source));

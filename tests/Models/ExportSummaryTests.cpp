@@ -11,12 +11,18 @@
 namespace kovix::models {
 namespace {
 
-ExportResult songResult()
-{
+ExportResult songResult() {
     ExportResult r;
     r.filename = "Song.wav";
-    r.profile = Profile{.name = "Song.wav", .rms = -9.96, .peak = -0.5, .low = -3, .high = -10,
-                        .crest = 9.5, .seconds = 180, .lufs = -9.2, .truePeak = -1.1,
+    r.profile = Profile{.name = "Song.wav",
+                        .rms = -9.96,
+                        .peak = -0.5,
+                        .low = -3,
+                        .high = -10,
+                        .crest = 9.5,
+                        .seconds = 180,
+                        .lufs = -9.2,
+                        .truePeak = -1.1,
                         .channelCount = 2};
     r.target = -10;
     r.mode = "RMS";
@@ -31,12 +37,11 @@ const std::string notMet =
     "Lautheitsziel nicht vollständig erreichbar. Spitzenbegrenzung und Regelbereich haben Vorrang.";
 const std::string unnormalized = "Ohne Ziel-Normalisierung exportiert.";
 
-void expectSummaries()
-{
+void expectSummaries() {
     EXPECT_EQ(songResult().summary(),
               "Song.wav · 24 Bit\nRMS: -10.0 dBFS · LUFS-I: -9.2\n"
-              "True Peak (4×): -1.10 dBTP · Ziel: -10.0 RMS\n"
-                  + met);
+              "True Peak (4×): -1.10 dBTP · Ziel: -10.0 RMS\n" +
+                  met);
 
     ExportResult lufsAbsent = songResult();
     lufsAbsent.mode = "LUFS";
@@ -44,16 +49,16 @@ void expectSummaries()
     lufsAbsent.profile.lufs.reset();
     EXPECT_EQ(lufsAbsent.summary(),
               "Song.wav · 24 Bit\nRMS: -10.0 dBFS · LUFS-I: -180.0\n"
-              "True Peak (4×): -1.10 dBTP · Ziel: -14.0 LUFS\n"
-                  + notMet);
+              "True Peak (4×): -1.10 dBTP · Ziel: -14.0 LUFS\n" +
+                  notMet);
 
     ExportResult samplePeak = songResult();
     samplePeak.profile.truePeak.reset();
     samplePeak.bits = 16;
     EXPECT_EQ(samplePeak.summary(),
               "Song.wav · 16 Bit\nRMS: -10.0 dBFS · LUFS-I: -9.2\n"
-              "True Peak (4×): -0.50 dBTP · Ziel: -10.0 RMS\n"
-                  + met);
+              "True Peak (4×): -0.50 dBTP · Ziel: -10.0 RMS\n" +
+                  met);
 
     ExportResult quietSign = songResult();
     quietSign.profile.rms = -0.04;
@@ -61,17 +66,15 @@ void expectSummaries()
     quietSign.mode = "Irgendwas";
     EXPECT_EQ(quietSign.summary(),
               "Song.wav · 24 Bit\nRMS: -0.0 dBFS · LUFS-I: -9.2\n"
-              "True Peak (4×): -1.10 dBTP · Ziel: -10.0 Irgendwas\n"
-                  + unnormalized);
+              "True Peak (4×): -1.10 dBTP · Ziel: -10.0 Irgendwas\n" +
+                  unnormalized);
 }
 
-TEST(ExportSummary, ExactText)
-{
+TEST(ExportSummary, ExactText) {
     expectSummaries();
 }
 
-TEST(ExportSummary, ClosingNote)
-{
+TEST(ExportSummary, ClosingNote) {
     struct Row {
         const char* what;
         const char* mode;
@@ -107,10 +110,9 @@ TEST(ExportSummary, ClosingNote)
 // Restores the C locale even when a check fails.
 class GermanLocale : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr
-            && std::setlocale(LC_ALL, "de_DE") == nullptr)
+    void SetUp() override {
+        if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr &&
+            std::setlocale(LC_ALL, "de_DE") == nullptr)
             FAIL() << "German locale missing: scripts/install-deps.sh generates de_DE.UTF-8";
         char probe[16];
         std::snprintf(probe, sizeof probe, "%.1f", 1.5);
@@ -119,13 +121,11 @@ protected:
     void TearDown() override { std::setlocale(LC_ALL, "C"); }
 };
 
-TEST_F(GermanLocale, SummaryKeepsTheFullStop)
-{
+TEST_F(GermanLocale, SummaryKeepsTheFullStop) {
     expectSummaries();
 }
 
-TEST_F(GermanLocale, SessionDocumentKeepsTheFullStop)
-{
+TEST_F(GermanLocale, SessionDocumentKeepsTheFullStop) {
     Session s;
     s.influence = 33.5;
     s.settings.ratio = 2.25f;

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <limits>
-#include <atomic>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -17,19 +17,17 @@
 namespace kovix::models {
 namespace {
 
-std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field)
-{
+std::uint32_t bandAddress(std::uint32_t band, std::uint32_t field) {
     return 100 + 10 * band + field;
 }
 
-AutomationReader storeOf(const DSPBox& box)
-{
-    return [kernel = box.handle()](std::uint32_t address) { return KMAutomationGet(kernel, address); };
+AutomationReader storeOf(const DSPBox& box) {
+    return
+        [kernel = box.handle()](std::uint32_t address) { return KMAutomationGet(kernel, address); };
 }
 
 // n points with distinct values inside the engine's ranges, exact in 32-bit floats.
-std::vector<EQBand> distinctBands(std::size_t n)
-{
+std::vector<EQBand> distinctBands(std::size_t n) {
     std::vector<EQBand> bands;
     for (std::size_t i = 0; i < n; ++i) {
         const double step = static_cast<double>(i);
@@ -47,8 +45,7 @@ std::vector<EQBand> distinctBands(std::size_t n)
     return bands;
 }
 
-TEST(DSPBoxCreation, RatesOutsideTheEngineRangeFailWithTheAllocationError)
-{
+TEST(DSPBoxCreation, RatesOutsideTheEngineRangeFailWithTheAllocationError) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
     for (double rate : {4000.0, 7999.0, 384001.0, 0.0, -48000.0, nan, inf}) {
@@ -66,8 +63,7 @@ TEST(DSPBoxCreation, RatesOutsideTheEngineRangeFailWithTheAllocationError)
     }
 }
 
-TEST(DSPBoxApply, SetsTheNineChainValuesThroughTheEngineClamps)
-{
+TEST(DSPBoxApply, SetsTheNineChainValuesThroughTheEngineClamps) {
     DSPBox box(48000);
     Settings settings{3, -2, 4, -30, 50, 2.5f, -0.5f, 250, 0.7f};
     box.apply(settings);
@@ -78,8 +74,7 @@ TEST(DSPBoxApply, SetsTheNineChainValuesThroughTheEngineClamps)
 
 // For every band count: what applyEQ leaves in the engine reads back as the list cut to 1..16
 // points, and the engine's band slots agree with automationValues (filler slots included).
-TEST(ApplyEQ, BandCountsAndFillerSlotsAgreeWithTheMap)
-{
+TEST(ApplyEQ, BandCountsAndFillerSlotsAgreeWithTheMap) {
     for (std::size_t count : {0u, 6u, 16u, 20u}) {
         SCOPED_TRACE("points: " + std::to_string(count));
         DSPBox box(48000);
@@ -103,23 +98,19 @@ TEST(ApplyEQ, BandCountsAndFillerSlotsAgreeWithTheMap)
         Session readBack;
         readAutomation(readBack, storeOf(box));
         std::vector<EQBand> expected = session.eq;
-        if (expected.empty())
-            expected.push_back(EQBand::slotFiller());
-        if (expected.size() > 16)
-            expected.resize(16, EQBand(0));
+        if (expected.empty()) expected.push_back(EQBand::slotFiller());
+        if (expected.size() > 16) expected.resize(16, EQBand(0));
         for (EQBand& point : expected)
             point.dynamic = point.dynamic && point.enabled && point.kind == FilterKind::bell;
         EXPECT_EQ(readBack.eq, expected);
     }
 }
 
-TEST(ApplyEQ, DynamicFlagReachesTheEngineOnlyForEnabledBells)
-{
+TEST(ApplyEQ, DynamicFlagReachesTheEngineOnlyForEnabledBells) {
     DSPBox box(48000);
     Session session;
     session.eq = {EQBand(100), EQBand(200), EQBand(300), EQBand(400)};
-    for (EQBand& point : session.eq)
-        point.dynamic = true;
+    for (EQBand& point : session.eq) point.dynamic = true;
     session.eq[1].enabled = false;
     session.eq[2].kind = FilterKind::highPass;
     session.eq[3].kind = FilterKind::notch;
@@ -133,8 +124,7 @@ TEST(ApplyEQ, DynamicFlagReachesTheEngineOnlyForEnabledBells)
     }
 }
 
-TEST(ApplySoundAndDynamics, ReachTheStoreWithItsClamps)
-{
+TEST(ApplySoundAndDynamics, ReachTheStoreWithItsClamps) {
     DSPBox box(44100);
     applySound(SoundSettings{false, 150}, box.handle());
     EXPECT_EQ(KMAutomationGet(box.handle(), KMAddressTruePeak), 0);
@@ -152,8 +142,7 @@ TEST(ApplySoundAndDynamics, ReachTheStoreWithItsClamps)
 }
 
 // What the plug-in does: every address of the map into the store, then the session back out.
-TEST(AutomationThroughTheStore, SessionSurvivesTheEngineRoundTrip)
-{
+TEST(AutomationThroughTheStore, SessionSurvivesTheEngineRoundTrip) {
     for (std::size_t count : {0u, 6u, 16u, 20u}) {
         SCOPED_TRACE("points: " + std::to_string(count));
         Session session;
@@ -170,17 +159,14 @@ TEST(AutomationThroughTheStore, SessionSurvivesTheEngineRoundTrip)
         Session readBack;
         readAutomation(readBack, storeOf(box));
         Session expected = session;
-        if (expected.eq.empty())
-            expected.eq.push_back(EQBand::slotFiller());
-        if (expected.eq.size() > 16)
-            expected.eq.resize(16, EQBand(0));
+        if (expected.eq.empty()) expected.eq.push_back(EQBand::slotFiller());
+        if (expected.eq.size() > 16) expected.eq.resize(16, EQBand(0));
         EXPECT_EQ(readBack, expected);
         EXPECT_EQ(automationValues(readBack), automationValues(expected));
     }
 }
 
-TEST(AutomationThroughTheStore, RoundingRulesOfStoreAndReader)
-{
+TEST(AutomationThroughTheStore, RoundingRulesOfStoreAndReader) {
     DSPBox box(48000);
     KMAutomationSet(box.handle(), 302, 2.5f);
     KMAutomationSet(box.handle(), bandAddress(0, KMBandKind), 2.5f);
@@ -203,14 +189,11 @@ TEST(AutomationThroughTheStore, RoundingRulesOfStoreAndReader)
     EXPECT_EQ(s.pluginRole, "Master");
 }
 
-TEST(KernelReaders, FixedLengthsWhateverTheState)
-{
+TEST(KernelReaders, FixedLengthsWhateverTheState) {
     DSPBox box(48000);
     const auto quietSpectrum = readSpectrum(box.handle());
-    for (float level : quietSpectrum)
-        EXPECT_LE(level, 0);
-    for (float reduction : readDynamicEQ(box.handle()))
-        EXPECT_EQ(reduction, 0);
+    for (float level : quietSpectrum) EXPECT_LE(level, 0);
+    for (float reduction : readDynamicEQ(box.handle())) EXPECT_EQ(reduction, 0);
 
     // A loud 1 kHz tone lifts some spectrum bands above the floor.
     std::vector<float> left(48000), right(48000);
@@ -224,8 +207,7 @@ TEST(KernelReaders, FixedLengthsWhateverTheState)
 
 // Control calls from one thread while another processes: the binding must use only the
 // engine's per-value writes (ThreadSanitizer runs this).
-TEST(KernelBindingConcurrency, ApplyWhileTheKernelProcesses)
-{
+TEST(KernelBindingConcurrency, ApplyWhileTheKernelProcesses) {
     DSPBox box(48000);
     std::atomic<bool> running{true};
     std::thread audio([&] {

@@ -14,10 +14,9 @@ namespace {
 
 const char* const stemId = "6F9619FF-8B86-D011-B42D-00C04FC964FF";
 
-std::string stemObject(const std::string& extra = "")
-{
-    return std::string(R"({"id":")") + stemId + R"(","name":"Bass","fileName":"Bass.wav")"
-        + (extra.empty() ? "" : "," + extra) + "}";
+std::string stemObject(const std::string& extra = "") {
+    return std::string(R"({"id":")") + stemId + R"(","name":"Bass","fileName":"Bass.wav")" +
+           (extra.empty() ? "" : "," + extra) + "}";
 }
 
 struct DecodeCase {
@@ -28,8 +27,7 @@ struct DecodeCase {
     std::optional<std::string> failurePath = std::nullopt;
 };
 
-void runDecodeCase(const DecodeCase& c)
-{
+void runDecodeCase(const DecodeCase& c) {
     SCOPED_TRACE(c.what);
     if (c.failurePath) {
         try {
@@ -47,18 +45,15 @@ void runDecodeCase(const DecodeCase& c)
     }
 }
 
-DecodeCase ok(const char* what, std::string document, std::function<void(const Session&)> check)
-{
+DecodeCase ok(const char* what, std::string document, std::function<void(const Session&)> check) {
     return {what, std::move(document), std::move(check)};
 }
 
-DecodeCase fails(const char* what, std::string document, std::string path)
-{
+DecodeCase fails(const char* what, std::string document, std::string path) {
     return {what, std::move(document), nullptr, std::move(path)};
 }
 
-TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults)
-{
+TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults) {
     const DecodeCase cases[] = {
         ok("empty object", "{}", [](const Session& s) { EXPECT_EQ(s, Session{}); }),
         ok("every key null",
@@ -96,8 +91,7 @@ TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults)
                EXPECT_EQ(s.influence, 50);
                EXPECT_EQ(s.eq, EQBand::defaults());
            }),
-        ok("band with only a frequency",
-           R"({"eq":[{"frequency":1000}]})",
+        ok("band with only a frequency", R"({"eq":[{"frequency":1000}]})",
            [](const Session& s) { EXPECT_EQ(s.eq, std::vector<EQBand>{EQBand(1000)}); }),
         ok("profile without optionals, lufs null",
            R"({"song":{"name":"S","rms":-12,"peak":-1,"low":-3,"high":-9,"crest":11,
@@ -122,12 +116,10 @@ TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults)
                EXPECT_EQ(s.eq.at(0).sections, 9);
            }),
     };
-    for (const auto& c : cases)
-        runDecodeCase(c);
+    for (const auto& c : cases) runDecodeCase(c);
 }
 
-TEST(SessionDecoding, IntegerFieldsTakeWholeNumbersInSigned64BitRange)
-{
+TEST(SessionDecoding, IntegerFieldsTakeWholeNumbersInSigned64BitRange) {
     auto version = [](std::int64_t expected) {
         return [expected](const Session& s) { EXPECT_EQ(s.version, expected); };
     };
@@ -152,16 +144,14 @@ TEST(SessionDecoding, IntegerFieldsTakeWholeNumbersInSigned64BitRange)
                   "seconds":1,"channelCount":2.5}})",
               "reference.channelCount"),
     };
-    for (const auto& c : cases)
-        runDecodeCase(c);
+    for (const auto& c : cases) runDecodeCase(c);
 }
 
-TEST(SessionDecoding, ChainValuesAreThirtyTwoBitFloats)
-{
+TEST(SessionDecoding, ChainValuesAreThirtyTwoBitFloats) {
     auto settings = [](const std::string& mix) {
         return R"({"settings":{"input":0,"low":0,"high":0,"threshold":-18,"ratio":1.5,
-                   "makeup":0,"ceiling":-1,"mix":)"
-            + mix + R"(,"bypass":0}})";
+                   "makeup":0,"ceiling":-1,"mix":)" +
+               mix + R"(,"bypass":0}})";
     };
     const DecodeCase cases[] = {
         ok("rounded to float", settings("0.1"),
@@ -178,12 +168,10 @@ TEST(SessionDecoding, ChainValuesAreThirtyTwoBitFloats)
         fails("NaN token", R"({"influence":NaN})", ""),
         fails("Infinity token", R"({"influence":Infinity})", ""),
     };
-    for (const auto& c : cases)
-        runDecodeCase(c);
+    for (const auto& c : cases) runDecodeCase(c);
 }
 
-TEST(SessionDecoding, WrongTypesAndMissingKeysFailNamingWhere)
-{
+TEST(SessionDecoding, WrongTypesAndMissingKeysFailNamingWhere) {
     const std::string deepStem = stemObject(R"("eq":[{"frequency":100},{"frequency":"loud"}])");
     const DecodeCase cases[] = {
         fails("not JSON", "{", ""),
@@ -199,8 +187,7 @@ TEST(SessionDecoding, WrongTypesAndMissingKeysFailNamingWhere)
               "pluginRole"),
         fails("eq is read before loudnessMode", R"({"loudnessMode":1,"eq":{}})", "eq"),
         fails("null band", R"({"eq":[null]})", "eq[0]"),
-        fails("unknown filter kind", R"({"eq":[{"frequency":100,"kind":"shelf"}]})",
-              "eq[0].kind"),
+        fails("unknown filter kind", R"({"eq":[{"frequency":100,"kind":"shelf"}]})", "eq[0].kind"),
         fails("filter kind in another letter case", R"({"eq":[{"frequency":100,"kind":"Bell"}]})",
               "eq[0].kind"),
         fails("kind is read before frequency", R"({"eq":[{"kind":"x","frequency":"y"}]})",
@@ -224,23 +211,26 @@ TEST(SessionDecoding, WrongTypesAndMissingKeysFailNamingWhere)
         fails("stem without id", R"({"stems":[{"name":"a","fileName":"a"}]})", "stems[0].id"),
         fails("stem id null", R"({"stems":[{"id":null,"name":"a","fileName":"a"}]})",
               "stems[0].id"),
-        fails("malformed stem id", R"({"stems":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964F","name":"a","fileName":"a"}]})",
-              "stems[0].id"),
-        fails("stem id with braces", R"({"stems":[{"id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}","name":"a","fileName":"a"}]})",
-              "stems[0].id"),
-        fails("stem id with an embedded NUL",
-              R"({"stems":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF\u0000","name":"a","fileName":"a"}]})",
-              "stems[0].id"),
-        fails("stem without fileName", R"({"stems":[{"id":")" + std::string(stemId)
-                  + R"(","name":"a"}]})",
+        fails(
+            "malformed stem id",
+            R"({"stems":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964F","name":"a","fileName":"a"}]})",
+            "stems[0].id"),
+        fails(
+            "stem id with braces",
+            R"({"stems":[{"id":"{6F9619FF-8B86-D011-B42D-00C04FC964FF}","name":"a","fileName":"a"}]})",
+            "stems[0].id"),
+        fails(
+            "stem id with an embedded NUL",
+            R"({"stems":[{"id":"6F9619FF-8B86-D011-B42D-00C04FC964FF\u0000","name":"a","fileName":"a"}]})",
+            "stems[0].id"),
+        fails("stem without fileName",
+              R"({"stems":[{"id":")" + std::string(stemId) + R"(","name":"a"}]})",
               "stems[0].fileName"),
     };
-    for (const auto& c : cases)
-        runDecodeCase(c);
+    for (const auto& c : cases) runDecodeCase(c);
 }
 
-TEST(SessionDecoding, ErrorTextNamesThePath)
-{
+TEST(SessionDecoding, ErrorTextNamesThePath) {
     try {
         decodeSession(R"({"eq":[{"frequency":1,"kind":"x"}]})");
         FAIL();
@@ -250,8 +240,7 @@ TEST(SessionDecoding, ErrorTextNamesThePath)
 }
 
 // A session touching every field, with stems and both profiles.
-Session fullSession()
-{
+Session fullSession() {
     Session s;
     s.version = 1;
     s.pluginRole = "Stem";
@@ -289,8 +278,7 @@ Session fullSession()
     return s;
 }
 
-TEST(SessionEncoding, FullRoundTripKeepsEveryField)
-{
+TEST(SessionEncoding, FullRoundTripKeepsEveryField) {
     const Session original = fullSession();
     const std::string text = encodeSession(original);
     const Session decoded = decodeSession(text);
@@ -301,15 +289,13 @@ TEST(SessionEncoding, FullRoundTripKeepsEveryField)
     EXPECT_NE(text.find(R"("high":3.1,)"), std::string::npos) << text;
 }
 
-TEST(SessionEncoding, KeysInDeclarationOrderOptionalsOnlyWhenPresent)
-{
+TEST(SessionEncoding, KeysInDeclarationOrderOptionalsOnlyWhenPresent) {
     Session s = fullSession();
     s.song->lufs.reset();
     const auto document = nlohmann::ordered_json::parse(encodeSession(s));
     auto keys = [](const nlohmann::ordered_json& object) {
         std::vector<std::string> list;
-        for (const auto& item : object.items())
-            list.push_back(item.key());
+        for (const auto& item : object.items()) list.push_back(item.key());
         return list;
     };
     using Keys = std::vector<std::string>;
@@ -342,15 +328,17 @@ TEST(SessionEncoding, KeysInDeclarationOrderOptionalsOnlyWhenPresent)
     EXPECT_TRUE(plain["version"].is_number_integer());
 }
 
-TEST(SessionEncoding, NonFiniteNumbersCannotBeWritten)
-{
+TEST(SessionEncoding, NonFiniteNumbersCannotBeWritten) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const std::pair<std::function<void(Session&)>, const char*> cases[] = {
         {[](Session& s) { s.settings.ratio = std::numeric_limits<float>::quiet_NaN(); },
          "settings.ratio"},
         {[=](Session& s) { s.influence = inf; }, "influence"},
-        {[=](Session& s) { s.stems[1].eq = {EQBand(100)}; s.stems[1].eq[0].gain = -inf; },
+        {[=](Session& s) {
+             s.stems[1].eq = {EQBand(100)};
+             s.stems[1].eq[0].gain = -inf;
+         },
          "stems[1].eq[0].gain"},
         {[=](Session& s) { s.reference->lufs = nan; }, "reference.lufs"},
         {[=](Session& s) { s.song->truePeak = inf; }, "song.truePeak"},
@@ -370,15 +358,13 @@ TEST(SessionEncoding, NonFiniteNumbersCannotBeWritten)
     }
 }
 
-TEST(SessionEncoding, TextThatIsNotUtf8CannotBeWritten)
-{
+TEST(SessionEncoding, TextThatIsNotUtf8CannotBeWritten) {
     Session s;
     s.pluginRole = "\xc3";
     EXPECT_THROW(encodeSession(s), EncodingError);
 }
 
-TEST(SessionEncoding, EmbeddedDocumentFormMatchesTheText)
-{
+TEST(SessionEncoding, EmbeddedDocumentFormMatchesTheText) {
     const Session s = fullSession();
     const nlohmann::json embedded = nlohmann::json::parse(sessionToJson(s).dump());
     EXPECT_EQ(sessionFromJson(embedded), s);

@@ -24,22 +24,26 @@ struct Boundary {
     bool accepted;
 };
 
-Profile soundProfile()
-{
-    return Profile{.name = "Song", .rms = -14, .peak = -1, .low = -4, .high = -12, .crest = 13,
-                   .seconds = 200, .lufs = -12, .truePeak = -0.8, .channelCount = 2};
+Profile soundProfile() {
+    return Profile{.name = "Song",
+                   .rms = -14,
+                   .peak = -1,
+                   .low = -4,
+                   .high = -12,
+                   .crest = 13,
+                   .seconds = 200,
+                   .lufs = -12,
+                   .truePeak = -0.8,
+                   .channelCount = 2};
 }
 
-std::string repeated(const std::string& piece, int times)
-{
+std::string repeated(const std::string& piece, int times) {
     std::string text;
-    for (int i = 0; i < times; ++i)
-        text += piece;
+    for (int i = 0; i < times; ++i) text += piece;
     return text;
 }
 
-TEST(SettingsFromValues, ClampsRepairsAndFallsBack)
-{
+TEST(SettingsFromValues, ClampsRepairsAndFallsBack) {
     using V = std::vector<float>;
     const Settings defaults;
     EXPECT_EQ(Settings::fromValues(V(8, 0.0f)), defaults);
@@ -52,11 +56,10 @@ TEST(SettingsFromValues, ClampsRepairsAndFallsBack)
         float out;
     };
     const Row rows[] = {
-        {4, 0.5f, 1},        {7, 250, 100},      {3, inff, -18},  {0, nanf, 0},
-        {8, 0.7f, 0.7f},     {6, -inff, -1},     {0, -24, -24},   {0, 24.5f, 24},
-        {1, -9.01f, -9},     {2, 9, 9},          {3, 0.5f, 0},    {3, -48, -48},
-        {4, 6, 6},           {5, -25, -24},      {6, 0, 0},       {6, -13, -12},
-        {7, -1, 0},          {8, 1.5f, 1},       {7, nanf, 100},  {4, nanf, 1.5f},
+        {4, 0.5f, 1},   {7, 250, 100}, {3, inff, -18}, {0, nanf, 0},    {8, 0.7f, 0.7f},
+        {6, -inff, -1}, {0, -24, -24}, {0, 24.5f, 24}, {1, -9.01f, -9}, {2, 9, 9},
+        {3, 0.5f, 0},   {3, -48, -48}, {4, 6, 6},      {5, -25, -24},   {6, 0, 0},
+        {6, -13, -12},  {7, -1, 0},    {8, 1.5f, 1},   {7, nanf, 100},  {4, nanf, 1.5f},
     };
     for (const Row& row : rows) {
         auto values = defaults.values();
@@ -68,16 +71,14 @@ TEST(SettingsFromValues, ClampsRepairsAndFallsBack)
     }
 }
 
-TEST(SettingsFromValues, InRangeSettingsComeBackUnchanged)
-{
+TEST(SettingsFromValues, InRangeSettingsComeBackUnchanged) {
     const Settings lowest{-24, -9, -9, -48, 1, -24, -12, 0, 0};
     const Settings highest{24, 9, 9, 0, 6, 24, 0, 100, 1};
     EXPECT_EQ(lowest.clamped(), lowest);
     EXPECT_EQ(highest.clamped(), highest);
 }
 
-TEST(ProfileUsable, Boundaries)
-{
+TEST(ProfileUsable, Boundaries) {
     const Boundary<Profile> rows[] = {
         {"sound", [](Profile&) {}, true},
         {"seconds exactly 0.5", [](Profile& p) { p.seconds = 0.5; }, false},
@@ -107,12 +108,16 @@ TEST(ProfileUsable, Boundaries)
     }
 }
 
-TEST(EQBandValid, Boundaries)
-{
+TEST(EQBandValid, Boundaries) {
     const Boundary<EQBand> rows[] = {
         {"default", [](EQBand&) {}, true},
         {"q 0.2, 20 kHz, 4 sections",
-         [](EQBand& b) { b.q = 0.2; b.frequency = 20000; b.sections = 4; }, true},
+         [](EQBand& b) {
+             b.q = 0.2;
+             b.frequency = 20000;
+             b.sections = 4;
+         },
+         true},
         {"q below 0.2", [](EQBand& b) { b.q = 0.19; }, false},
         {"q 12", [](EQBand& b) { b.q = 12; }, true},
         {"q above 12", [](EQBand& b) { b.q = 12.01; }, false},
@@ -138,7 +143,12 @@ TEST(EQBandValid, Boundaries)
         {"threshold NaN", [](EQBand& b) { b.threshold = nan; }, false},
         {"reduction infinite", [](EQBand& b) { b.maxReduction = inf; }, false},
         {"dynamic disabled notch is not judged",
-         [](EQBand& b) { b.kind = FilterKind::notch; b.dynamic = true; b.enabled = false; }, true},
+         [](EQBand& b) {
+             b.kind = FilterKind::notch;
+             b.dynamic = true;
+             b.enabled = false;
+         },
+         true},
     };
     for (const auto& row : rows) {
         EQBand b(1000);
@@ -147,8 +157,7 @@ TEST(EQBandValid, Boundaries)
     }
 }
 
-TEST(DynamicsValid, Boundaries)
-{
+TEST(DynamicsValid, Boundaries) {
     const Boundary<DynamicsSettings> rows[] = {
         {"default", [](DynamicsSettings&) {}, true},
         {"attack 0.1", [](DynamicsSettings& d) { d.attack = 0.1; }, true},
@@ -169,27 +178,28 @@ TEST(DynamicsValid, Boundaries)
     }
 }
 
-TEST(UserPerceivedLength, CountsGraphemeClusters)
-{
+TEST(UserPerceivedLength, CountsGraphemeClusters) {
     EXPECT_EQ(userPerceivedLength(""), 0u);
     EXPECT_EQ(userPerceivedLength("Bass"), 4u);
     EXPECT_EQ(userPerceivedLength("Höhen"), 5u);
-    EXPECT_EQ(userPerceivedLength("e\u0301"), 1u);             // e + combining acute
-    EXPECT_EQ(userPerceivedLength("👨‍👩‍👧‍👦"), 1u);          // family: seven code points
-    EXPECT_EQ(userPerceivedLength("🇩🇪🇫🇷"), 2u);              // two flags
+    EXPECT_EQ(userPerceivedLength("e\u0301"), 1u);                   // e + combining acute
+    EXPECT_EQ(userPerceivedLength("👨‍👩‍👧‍👦"), 1u); // family: seven code points
+    EXPECT_EQ(userPerceivedLength("🇩🇪🇫🇷"), 2u);                      // two flags
     EXPECT_EQ(userPerceivedLength("\r\n"), 1u);
-    EXPECT_EQ(userPerceivedLength("a\xff" "b"), 3u);            // a malformed byte counts once
+    EXPECT_EQ(userPerceivedLength("a\xff"
+                                  "b"),
+              3u); // a malformed byte counts once
 }
 
-TEST(StemTrackValid, Boundaries)
-{
+TEST(StemTrackValid, Boundaries) {
     const Boundary<StemTrack> rows[] = {
         {"new stem", [](StemTrack&) {}, true},
         {"200 characters", [](StemTrack& t) { t.name = std::string(200, 'a'); }, true},
         {"201 characters", [](StemTrack& t) { t.name = std::string(201, 'a'); }, false},
         {"200 family emoji count as 200",
          [](StemTrack& t) { t.name = repeated("👨‍👩‍👧‍👦", 200); }, true},
-        {"201 family emoji", [](StemTrack& t) { t.name = repeated("👨‍👩‍👧‍👦", 201); }, false},
+        {"201 family emoji",
+         [](StemTrack& t) { t.name = repeated("👨‍👩‍👧‍👦", 201); }, false},
         {"200 accented letters in 400 code points",
          [](StemTrack& t) { t.name = repeated("e\u0301", 200); }, true},
         {"empty name", [](StemTrack& t) { t.name.clear(); }, false},
@@ -224,8 +234,7 @@ TEST(StemTrackValid, Boundaries)
     }
 }
 
-TEST(SessionValidated, Boundaries)
-{
+TEST(SessionValidated, Boundaries) {
     const Boundary<Session> rows[] = {
         {"new session", [](Session&) {}, true},
         {"version 2", [](Session& s) { s.version = 2; }, false},
@@ -237,14 +246,12 @@ TEST(SessionValidated, Boundaries)
         {"mode in lower case", [](Session& s) { s.mode = "stereo"; }, false},
         {"16 stems",
          [](Session& s) {
-             for (int i = 0; i < 16; ++i)
-                 s.stems.emplace_back("S", "s.wav");
+             for (int i = 0; i < 16; ++i) s.stems.emplace_back("S", "s.wav");
          },
          true},
         {"17 stems",
          [](Session& s) {
-             for (int i = 0; i < 17; ++i)
-                 s.stems.emplace_back("S", "s.wav");
+             for (int i = 0; i < 17; ++i) s.stems.emplace_back("S", "s.wav");
          },
          false},
         {"two stems with one id",
@@ -260,7 +267,8 @@ TEST(SessionValidated, Boundaries)
              s.stems[0].settings.ratio = 50;
          },
          false},
-        {"stereo mode with valid stems", [](Session& s) { s.stems.emplace_back("A", "a.wav"); }, true},
+        {"stereo mode with valid stems", [](Session& s) { s.stems.emplace_back("A", "a.wav"); },
+         true},
         {"stem named with 200 emoji",
          [](Session& s) { s.stems.emplace_back(repeated("🇩🇪", 200), "a.wav"); }, true},
         {"stem named with 201 emoji",
@@ -324,8 +332,7 @@ TEST(SessionValidated, Boundaries)
     }
 }
 
-TEST(SessionValidated, ClampsSettingsOnlyAndLeavesTheInputAlone)
-{
+TEST(SessionValidated, ClampsSettingsOnlyAndLeavesTheInputAlone) {
     Session s;
     s.settings.ratio = 50;
     s.settings.threshold = nanf;

@@ -13,8 +13,7 @@ namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
-TEST(SessionDefaults, NewSessionHoldsTheDocumentedValues)
-{
+TEST(SessionDefaults, NewSessionHoldsTheDocumentedValues) {
     const Session s;
     EXPECT_EQ(s.version, 1);
     EXPECT_EQ(s.pluginRole, "Master");
@@ -38,14 +37,12 @@ TEST(SessionDefaults, NewSessionHoldsTheDocumentedValues)
     EXPECT_TRUE(s.exportOptions.normalize);
 }
 
-TEST(SessionDefaults, SettingsInAddressOrder)
-{
+TEST(SessionDefaults, SettingsInAddressOrder) {
     const std::array<float, 9> expected{0, 0, 0, -18, 1.5f, 0, -1, 100, 0};
     EXPECT_EQ(Settings{}.values(), expected);
 }
 
-TEST(SessionDefaults, DefaultBandsAreSixNeutralBellsAndFreshEachCall)
-{
+TEST(SessionDefaults, DefaultBandsAreSixNeutralBellsAndFreshEachCall) {
     auto first = EQBand::defaults();
     const auto second = EQBand::defaults();
     ASSERT_EQ(first.size(), 6u);
@@ -67,8 +64,7 @@ TEST(SessionDefaults, DefaultBandsAreSixNeutralBellsAndFreshEachCall)
     EXPECT_NE(first, second);
 }
 
-TEST(SessionDefaults, NewStemDiffersOnlyInRatio)
-{
+TEST(SessionDefaults, NewStemDiffersOnlyInRatio) {
     const StemTrack stem("Drums", "Drums.wav");
     Settings expected;
     expected.ratio = 1;
@@ -84,8 +80,7 @@ TEST(SessionDefaults, NewStemDiffersOnlyInRatio)
     EXPECT_NE(StemTrack("a", "a.wav").id, StemTrack("a", "a.wav").id);
 }
 
-TEST(FilterKinds, CodesNamesTitlesAndCutFlags)
-{
+TEST(FilterKinds, CodesNamesTitlesAndCutFlags) {
     struct Row {
         FilterKind kind;
         int code;
@@ -114,8 +109,7 @@ TEST(FilterKinds, CodesNamesTitlesAndCutFlags)
     EXPECT_EQ(hashed.size(), 4u);
 }
 
-TEST(ValueEquality, NumbersCompareByValue)
-{
+TEST(ValueEquality, NumbersCompareByValue) {
     Settings zero;
     Settings negativeZero;
     negativeZero.input = -0.0f;
@@ -129,8 +123,7 @@ TEST(ValueEquality, NumbersCompareByValue)
     EXPECT_NE(a, a);
 }
 
-TEST(ValueEquality, OptionalProfileFieldsAndProfiles)
-{
+TEST(ValueEquality, OptionalProfileFieldsAndProfiles) {
     Profile a{.name = "Song", .rms = -12, .seconds = 3};
     Profile b = a;
     EXPECT_EQ(a, b);
@@ -144,8 +137,7 @@ TEST(ValueEquality, OptionalProfileFieldsAndProfiles)
     EXPECT_NE(Session{}, withReference);
 }
 
-TEST(ValueEquality, StemsCompareByIdAndBandsByOrder)
-{
+TEST(ValueEquality, StemsCompareByIdAndBandsByOrder) {
     const StemTrack first("Bass", "Bass.wav");
     StemTrack second = first;
     EXPECT_EQ(first, second);
@@ -157,8 +149,7 @@ TEST(ValueEquality, StemsCompareByIdAndBandsByOrder)
     EXPECT_NE(Session{}, reordered);
 }
 
-TEST(ValueEquality, CopiesAreIndependent)
-{
+TEST(ValueEquality, CopiesAreIndependent) {
     Session original;
     original.stems.emplace_back("Vox", "Vox.wav");
     Session copy = original;
@@ -168,8 +159,7 @@ TEST(ValueEquality, CopiesAreIndependent)
     EXPECT_EQ(original.eq.size(), 6u);
 }
 
-TEST(MasterErrors, GermanMessagesAndEqualityByKind)
-{
+TEST(MasterErrors, GermanMessagesAndEqualityByKind) {
     using K = MasterError::Kind;
     const std::pair<K, const char*> rows[] = {
         {K::invalidPreset, "Das Preset ist ungültig oder gehört zu einer anderen Version."},
@@ -187,14 +177,16 @@ TEST(MasterErrors, GermanMessagesAndEqualityByKind)
     EXPECT_NE(MasterError(K::silent), MasterError(K::allocation));
 }
 
-TEST(ProfileFromAnalysis, NotMeasuredLevelsStayAbsent)
-{
+TEST(ProfileFromAnalysis, NotMeasuredLevelsStayAbsent) {
     struct Row {
         double level;
         std::optional<double> expected;
     };
-    const Row rows[] = {{-180, std::nullopt}, {-179, std::nullopt}, {nan, std::nullopt},
-                        {-178.5, -178.5}, {-3, -3}};
+    const Row rows[] = {{-180, std::nullopt},
+                        {-179, std::nullopt},
+                        {nan, std::nullopt},
+                        {-178.5, -178.5},
+                        {-3, -3}};
     for (const Row& row : rows) {
         const KMAnalysis record{-12, -1, -3, -9, 11, 42, row.level, row.level, 2};
         const Profile p = Profile::fromAnalysis("Song.wav", record);

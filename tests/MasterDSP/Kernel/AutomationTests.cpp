@@ -14,7 +14,9 @@ namespace {
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-uint32_t bandAddress(uint32_t band, uint32_t field) { return KMAddressBandBase + 10 * band + field; }
+uint32_t bandAddress(uint32_t band, uint32_t field) {
+    return KMAddressBandBase + 10 * band + field;
+}
 
 // Runs the store's piece loop over one block and records (piece, written value) steps.
 struct PieceLog {
@@ -64,17 +66,23 @@ TEST(AutomationStore, ShortestRampDecidesThePieceAndForeignWritesCancel) {
 }
 
 TEST(Automation, AddressRulesClampRoundAndIgnore) {
-    struct Case { uint32_t address; float value; float stored; };
+    struct Case {
+        uint32_t address;
+        float value;
+        float stored;
+    };
     const Case cases[] = {
-        {KMInputGain, 30.0f, 24.0f},        {KMRatio, 10.0f, 6.0f},
-        {KMCeiling, -20.0f, -12.0f},        {KMBypass, 0.25f, 0.25f},
+        {KMInputGain, 30.0f, 24.0f},
+        {KMRatio, 10.0f, 6.0f},
+        {KMCeiling, -20.0f, -12.0f},
+        {KMBypass, 0.25f, 0.25f},
         {bandAddress(0, KMBandFrequency), 5.0f, 20.0f},
         {bandAddress(15, KMBandFrequency), 1e6f, 20000.0f},
         {bandAddress(3, KMBandGain), -30.0f, -18.0f},
         {bandAddress(3, KMBandQ), 0.0f, 0.2f},
         {bandAddress(2, KMBandEnabled), 0.49f, 0.0f},
         {bandAddress(2, KMBandEnabled), 0.5f, 1.0f},
-        {bandAddress(4, KMBandKind), 2.5f, 3.0f},   // half away from zero
+        {bandAddress(4, KMBandKind), 2.5f, 3.0f}, // half away from zero
         {bandAddress(4, KMBandKind), 1.49f, 1.0f},
         {bandAddress(4, KMBandKind), -7.0f, 0.0f},
         {bandAddress(4, KMBandKind), 3e38f, 3.0f},
@@ -83,18 +91,25 @@ TEST(Automation, AddressRulesClampRoundAndIgnore) {
         {bandAddress(6, KMBandDynamic), 0.7f, 1.0f},
         {bandAddress(6, KMBandThreshold), -70.0f, -60.0f},
         {bandAddress(6, KMBandMaxReduction), 30.0f, 18.0f},
-        {KMAddressWidth, 250.0f, 200.0f},   {KMAddressTruePeak, 0.2f, 0.0f},
-        {KMAddressBandCount, 0.4f, 1.0f},   {KMAddressBandCount, 9.5f, 10.0f},
-        {KMAddressBandCount, 40.0f, 16.0f}, {KMAddressRole, 0.5f, 1.0f},
-        {KMAddressAttack, 0.0f, 0.1f},      {KMAddressRelease, 5000.0f, 2000.0f},
+        {KMAddressWidth, 250.0f, 200.0f},
+        {KMAddressTruePeak, 0.2f, 0.0f},
+        {KMAddressBandCount, 0.4f, 1.0f},
+        {KMAddressBandCount, 9.5f, 10.0f},
+        {KMAddressBandCount, 40.0f, 16.0f},
+        {KMAddressRole, 0.5f, 1.0f},
+        {KMAddressAttack, 0.0f, 0.1f},
+        {KMAddressRelease, 5000.0f, 2000.0f},
         // Addresses without a parameter store nothing and read 0.
-        {50, 3.0f, 0.0f}, {bandAddress(0, 9), 3.0f, 0.0f}, {299, 1.0f, 0.0f},
+        {50, 3.0f, 0.0f},
+        {bandAddress(0, 9), 3.0f, 0.0f},
+        {299, 1.0f, 0.0f},
     };
     for (const Case& c : cases) {
         auto kernel = makeKernel();
         const uint64_t before = KMAutomationRevision(kernel.get());
         KMAutomationSet(kernel.get(), c.address, c.value);
-        EXPECT_EQ(KMAutomationGet(kernel.get(), c.address), c.stored) << c.address << " " << c.value;
+        EXPECT_EQ(KMAutomationGet(kernel.get(), c.address), c.stored)
+            << c.address << " " << c.value;
         EXPECT_EQ(KMAutomationRevision(kernel.get()), before + 1) << c.address;
     }
 }

@@ -77,8 +77,13 @@ TEST(EqualizerDesign, FrequencyIsLimitedBelowNyquist) {
 
 // -6 dB RMS at the band's own frequency, threshold -24, maximum 6: a 6 dB cut; -40 dB: none.
 TEST(DynamicBell, SettlesAtTheReductionOfItsGainComputer) {
-    struct Case { double rmsDb; float threshold, maxReduction; double expected; };
-    const Case cases[] = {{-6, -24, 6, 6.0}, {-40, -24, 6, 0.0}, {-3, -30, 12, 12.0}, {-12, -30, 0, 0.0}};
+    struct Case {
+        double rmsDb;
+        float threshold, maxReduction;
+        double expected;
+    };
+    const Case cases[] = {
+        {-6, -24, 6, 6.0}, {-40, -24, 6, 0.0}, {-3, -30, 12, 12.0}, {-12, -30, 0, 0.0}};
     for (const Case& c : cases) {
         auto kernel = quietDynamics();
         KMSetEQBand(kernel.get(), 0, 1, 1000.0f, 0.0f, 1.0f);
@@ -131,7 +136,11 @@ TEST(EqualizerBand, ActiveBandCountGatesABand) {
 // A shape change restarts the filtered path (states cleared, fade from 0); a new frequency,
 // gain or q glides on the running states.
 TEST(EqualizerBand, ShapeChangesRestartTheBandOtherChangesGlide) {
-    struct Change { const char* name; bool restarts; void (*apply)(dsp::ParametricBand&); };
+    struct Change {
+        const char* name;
+        bool restarts;
+        void (*apply)(dsp::ParametricBand&);
+    };
     const Change changes[] = {
         {"kind", true, [](dsp::ParametricBand& b) { b.targets.kind.store(KMFilterNotch); }},
         {"sections", true, [](dsp::ParametricBand& b) { b.targets.sections.store(3); }},
@@ -169,7 +178,7 @@ TEST(EqualizerBand, InactiveBandIsSkippedOnceFadedOut) {
         band.beginBlock(0.5);
         band.process(left.data() + done, right.data() + done, 64, done < 4096, true);
     }
-    EXPECT_GT(std::fabs(left[4000] - input[4000]), 0.1);       // active: boosted
+    EXPECT_GT(std::fabs(left[4000] - input[4000]), 0.1); // active: boosted
     for (size_t i = 24000; i < input.size(); ++i) ASSERT_EQ(left[i], double(input[i])) << i;
     // Active again: fades back in from 0.
     band.beginBlock(0.5);

@@ -20,10 +20,15 @@ TEST(StereoBiquad, MatchesScalarBiquadsForEveryBandShape) {
     const double rate = 48000.0;
     const auto left = test::noise(0.9, 4096, 11);
     const auto right = test::noise(0.5, 4096, 12);
-    struct Case { FilterKind kind; int32_t sections; double frequency, gain, q; };
-    const Case cases[] = {{FilterKind::bell, 1, 1000, 12, 0.7},  {FilterKind::bell, 1, 60, -18, 8},
-                          {FilterKind::notch, 1, 5000, 0, 4},    {FilterKind::highPass, 4, 30, 0, 1},
-                          {FilterKind::lowPass, 3, 18000, 0, 1}, {FilterKind::highPass, 1, 2000, 0, 1}};
+    struct Case {
+        FilterKind kind;
+        int32_t sections;
+        double frequency, gain, q;
+    };
+    const Case cases[] = {
+        {FilterKind::bell, 1, 1000, 12, 0.7},  {FilterKind::bell, 1, 60, -18, 8},
+        {FilterKind::notch, 1, 5000, 0, 4},    {FilterKind::highPass, 4, 30, 0, 1},
+        {FilterKind::lowPass, 3, 18000, 0, 1}, {FilterKind::highPass, 1, 2000, 0, 1}};
     for (const Case& c : cases) {
         const BandDesign design = designBand(c.kind, c.sections, c.frequency, c.gain, c.q, rate);
         StereoBiquad vector[kMaxCutSections];
@@ -57,7 +62,10 @@ TEST(StereoBiquad, MatchesScalarBiquadsForEveryBandShape) {
 TEST(FastPath, InterleavedBandPairEqualsTwoBandsInSeries) {
     const double rate = 48000.0;
     const auto input = test::noise(0.8, 4096, 3);
-    struct Shape { int32_t kind, sections; float frequency, gain, q, dynamic; };
+    struct Shape {
+        int32_t kind, sections;
+        float frequency, gain, q, dynamic;
+    };
     const Shape shapes[][2] = {
         {{0, 1, 200, 6, 1, 1}, {0, 1, 2000, -4, 3, 1}},
         {{1, 4, 80, 0, 1, 0}, {3, 1, 1000, 0, 5, 0}},
@@ -103,7 +111,8 @@ TEST(FastPath, InlineLogarithmAgreesWithLibm) {
     double worst = 0.0;
     for (int i = 0; i < 200000; ++i) {
         const double x = std::pow(10.0, exponent(random));
-        worst = std::max(worst, std::fabs(dsp::fastLog2(x) - std::log2(x)) / std::max(1.0, std::fabs(std::log2(x))));
+        worst = std::max(worst, std::fabs(dsp::fastLog2(x) - std::log2(x)) /
+                                    std::max(1.0, std::fabs(std::log2(x))));
     }
     EXPECT_LT(worst, 1e-15);
     EXPECT_NEAR(dsp::powerDb(1e-6), -60.0, 1e-12);

@@ -104,8 +104,13 @@ Stereo programme(size_t frames, double rate) {
 }
 
 constexpr Fingerprint kMasterExpected = {
-    53.611409702642298, 17.629419656987491, 6306.990303258186, 40.146448339342008,
-    2.9068403244018555, -1.3589853048324585, -12.222813606262207,
+    53.611409702642298,
+    17.629419656987491,
+    6306.990303258186,
+    40.146448339342008,
+    2.9068403244018555,
+    -1.3589853048324585,
+    -12.222813606262207,
     {0.1908540278673172, 0.33838227391242981, 0.18573698401451111, -0.39777708053588867,
      -0.0077611492015421391, -0.17006224393844604, 0.35964488983154297, 0.20381197333335876,
      -0.13401861488819122, -0.12464333325624466, -0.012940014712512493, 0.0097663914784789085,
@@ -115,8 +120,13 @@ constexpr Fingerprint kMasterExpected = {
      -0.034263532608747482, -0.21933311223983765, -0.012692778371274471, 0.0097663654014468193,
      0.095137946307659149, -0.032441340386867523, 2.6744567094283411e-07, -3.4716170910220612e-11}};
 constexpr Fingerprint kStemExpected = {
-    21.336062132269745, -5.1166490890235359, 2630.3892380998818, 16.985330431470782,
-    0.81055307388305664, -1.0655134916305542, -12.461008071899414,
+    21.336062132269745,
+    -5.1166490890235359,
+    2630.3892380998818,
+    16.985330431470782,
+    0.81055307388305664,
+    -1.0655134916305542,
+    -12.461008071899414,
     {0.14938804507255554, 0.02312060259282589, 0.079553134739398956, 0.031126871705055237,
      0.023553149774670601, 0.031938362866640091, -0.0004702148144133389, -0.044932138174772263,
      0.084859080612659454, 0.26377823948860168, 0.30088156461715698, 0.027365382760763168,
@@ -152,12 +162,25 @@ TEST(GoldenOutput, MasterWithAutomationDynamicBellsTruePeakAndAudition) {
     const uint32_t block = 441;
     for (size_t done = 0; done < frames; done += block) {
         switch (done / block) {
-        case 50: kernel.automationRamp(KMInputGain, 6.0f, 12000); break;
-        case 60: kernel.automationRamp(KMThreshold, -30.0f, 9600); break;
-        case 70: kernel.automationRamp(KMAddressBandBase + 10 * 2 + KMBandGain, 9.0f, 5000); break;
-        case 140: kernel.automationRamp(KMBypass, 1.0f, 4800); break;
-        case 180: kernel.automationRamp(KMBypass, 0.0f, 2000); kernel.setMasterOptions(true, true, 120.0f); break;
-        case 200: kernel.automationRamp(KMCeiling, -3.0f, 3000); break;
+            case 50:
+                kernel.automationRamp(KMInputGain, 6.0f, 12000);
+                break;
+            case 60:
+                kernel.automationRamp(KMThreshold, -30.0f, 9600);
+                break;
+            case 70:
+                kernel.automationRamp(KMAddressBandBase + 10 * 2 + KMBandGain, 9.0f, 5000);
+                break;
+            case 140:
+                kernel.automationRamp(KMBypass, 1.0f, 4800);
+                break;
+            case 180:
+                kernel.automationRamp(KMBypass, 0.0f, 2000);
+                kernel.setMasterOptions(true, true, 120.0f);
+                break;
+            case 200:
+                kernel.automationRamp(KMCeiling, -3.0f, 3000);
+                break;
         }
         const auto n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
         kernel.processAutomated(out.left.data() + done, out.right.data() + done, n);

@@ -34,8 +34,10 @@ TEST(KernelChain, BypassIsTheInputDelayedByTheLatencyBitForBit) {
         for (size_t i = 0; i < input.frames(); ++i) {
             const float expectedLeft = i < latency ? 0.0f : input.left[i - latency];
             const float expectedRight = i < latency ? 0.0f : input.right[i - latency];
-            ASSERT_EQ(std::memcmp(&output.left[i], &expectedLeft, sizeof(float)), 0) << rate << " " << i;
-            ASSERT_EQ(std::memcmp(&output.right[i], &expectedRight, sizeof(float)), 0) << rate << " " << i;
+            ASSERT_EQ(std::memcmp(&output.left[i], &expectedLeft, sizeof(float)), 0)
+                << rate << " " << i;
+            ASSERT_EQ(std::memcmp(&output.right[i], &expectedRight, sizeof(float)), 0)
+                << rate << " " << i;
         }
     }
 }
@@ -48,7 +50,10 @@ TEST(KernelChain, OutputIsIndependentOfTheBlockSize) {
     Stereo input(30000);
     input.left = noise(0.9, 30000, 31);
     input.right = noise(0.6, 30000, 32);
-    struct Case { bool dynamic; std::vector<uint32_t> blockSizes; };
+    struct Case {
+        bool dynamic;
+        std::vector<uint32_t> blockSizes;
+    };
     const Case cases[] = {{false, {4096, 1, 37, 64, 333, 512}}, {true, {4096, 64, 128, 512}}};
     for (const Case& c : cases) {
         std::vector<float> reference;
@@ -65,7 +70,8 @@ TEST(KernelChain, OutputIsIndependentOfTheBlockSize) {
             KMSetEQShape(kernel.get(), 5, KMFilterLowPass, 3);
             KMSetEQShape(kernel.get(), 1, KMFilterNotch, 1);
             if (c.dynamic)
-                for (uint32_t b : {0u, 2u, 3u, 4u}) KMSetDynamicEQ(kernel.get(), b, 1, -30.0f, 6.0f);
+                for (uint32_t b : {0u, 2u, 3u, 4u})
+                    KMSetDynamicEQ(kernel.get(), b, 1, -30.0f, 6.0f);
             Stereo signal = input;
             processInBlocks(kernel.get(), signal, blockFrames);
             if (reference.empty()) {
@@ -75,7 +81,8 @@ TEST(KernelChain, OutputIsIndependentOfTheBlockSize) {
                 continue;
             }
             for (size_t i = 0; i < reference.size(); ++i)
-                ASSERT_EQ(signal.left[i], reference[i]) << c.dynamic << " " << blockFrames << " " << i;
+                ASSERT_EQ(signal.left[i], reference[i])
+                    << c.dynamic << " " << blockFrames << " " << i;
             EXPECT_EQ(KMOutputLUFS(kernel.get()), referenceLufs) << blockFrames;
             EXPECT_EQ(KMTruePeak(kernel.get()), referenceTruePeak) << blockFrames;
         }
@@ -118,7 +125,10 @@ TEST(KernelChain, NonFiniteInputIsProcessedAsZero) {
 // A huge but finite input (1e38) must not turn into infinities or NaN anywhere, whatever the
 // path: it overflows 32 bits after makeup, in the mono sum and in the dry path.
 TEST(KernelChain, HugeFiniteInputGivesFiniteOutputAndMeters) {
-    struct Case { float makeup, bypass; int mono; };
+    struct Case {
+        float makeup, bypass;
+        int mono;
+    };
     const Case cases[] = {{24.0f, 0.0f, 0}, {0.0f, 0.0f, 1}, {0.0f, 1.0f, 1}, {24.0f, 0.5f, 0}};
     for (const Case& c : cases) {
         auto kernel = makeKernel();
@@ -130,14 +140,16 @@ TEST(KernelChain, HugeFiniteInputGivesFiniteOutputAndMeters) {
         Stereo signal(4800);
         signal.left = noise(0.5, 4800, 9);
         signal.right = noise(0.5, 4800, 10);
-        for (size_t i = 1000; i < 1100; ++i) signal.left[i] = signal.right[i] = (i % 2 ? 1e38f : -1e38f);
+        for (size_t i = 1000; i < 1100; ++i)
+            signal.left[i] = signal.right[i] = (i % 2 ? 1e38f : -1e38f);
         processInBlocks(kernel.get(), signal, 256);
         for (size_t i = 0; i < signal.frames(); ++i) {
             ASSERT_TRUE(std::isfinite(signal.left[i])) << i;
             ASSERT_TRUE(std::isfinite(signal.right[i])) << i;
         }
-        for (float meter : {KMOutputRMS(kernel.get()), KMTruePeak(kernel.get()), KMOutputLUFS(kernel.get()),
-                            KMCorrelation(kernel.get()), KMReduction(kernel.get()), KMOutputPeak(kernel.get())})
+        for (float meter :
+             {KMOutputRMS(kernel.get()), KMTruePeak(kernel.get()), KMOutputLUFS(kernel.get()),
+              KMCorrelation(kernel.get()), KMReduction(kernel.get()), KMOutputPeak(kernel.get())})
             EXPECT_TRUE(std::isfinite(meter)) << c.makeup << " " << c.bypass << " " << c.mono;
         // The limited path never leaves the ceiling, even for 1e38.
         if (c.bypass == 0.0f && c.mono == 0) {

@@ -36,7 +36,8 @@ TEST(KernelConcurrency, RenderWritersReadersAndRequestsAtOnce) {
             KMAutomationRamp(k, 100 + 10 * (round % 16) + KMBandGain, float(round % 13), 64);
             KMProcess(k, signal.left.data(), signal.right.data(), 256);
             for (size_t i = 0; i < 256; ++i)
-                if (!(std::fabs(signal.left[i]) <= 1.0001f) || !(std::fabs(signal.right[i]) <= 1.0001f))
+                if (!(std::fabs(signal.left[i]) <= 1.0001f) ||
+                    !(std::fabs(signal.right[i]) <= 1.0001f))
                     badSamples.fetch_add(1);
             renderedBlocks.fetch_add(1);
             ++round;
@@ -52,7 +53,8 @@ TEST(KernelConcurrency, RenderWritersReadersAndRequestsAtOnce) {
             KMSetEQBand(k, band, unit(random) > 0.3f, 20.0f + unit(random) * 15000.0f,
                         unit(random) * 36.0f - 18.0f, 0.2f + unit(random) * 5.0f);
             KMSetEQShape(k, band, int32_t(unit(random) * 4.0f), 1 + int32_t(unit(random) * 4.0f));
-            KMSetDynamicEQ(k, band, unit(random) > 0.5f, -unit(random) * 60.0f, unit(random) * 18.0f);
+            KMSetDynamicEQ(k, band, unit(random) > 0.5f, -unit(random) * 60.0f,
+                           unit(random) * 18.0f);
             KMSetMasterOptions(k, unit(random) > 0.5f, unit(random) > 0.8f, unit(random) * 200.0f);
             KMAutomationSet(k, uint32_t(unit(random) * 306.0f) % 303, unit(random) * 100.0f);
             KMSetAuditionMatch(k, unit(random) > 0.5f);
@@ -80,11 +82,21 @@ TEST(KernelConcurrency, RenderWritersReadersAndRequestsAtOnce) {
         uint32_t round = 0;
         while (running.load(std::memory_order_relaxed)) {
             switch (round++ % 5) {
-            case 0: KMReset(k); break;
-            case 1: KMSnapParameters(k); break;
-            case 2: KMResetMeters(k); break;
-            case 3: KMStartAnalysis(k); break;
-            default: KMStopAnalysis(k); break;
+                case 0:
+                    KMReset(k);
+                    break;
+                case 1:
+                    KMSnapParameters(k);
+                    break;
+                case 2:
+                    KMResetMeters(k);
+                    break;
+                case 3:
+                    KMStartAnalysis(k);
+                    break;
+                default:
+                    KMStopAnalysis(k);
+                    break;
             }
             std::this_thread::yield();
         }

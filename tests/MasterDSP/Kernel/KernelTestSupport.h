@@ -15,7 +15,9 @@ struct KernelDeleter {
 };
 using KernelPtr = std::unique_ptr<KMKernel, KernelDeleter>;
 
-inline KernelPtr makeKernel(double rate = 48000.0) { return KernelPtr(KMCreate(rate)); }
+inline KernelPtr makeKernel(double rate = 48000.0) {
+    return KernelPtr(KMCreate(rate));
+}
 
 // Runs a whole signal through KMProcess in blocks of blockFrames.
 inline void processInBlocks(KMKernel* kernel, Stereo& signal, uint32_t blockFrames) {
@@ -27,7 +29,8 @@ inline void processInBlocks(KMKernel* kernel, Stereo& signal, uint32_t blockFram
 
 inline double peakOf(const std::vector<float>& samples, size_t from = 0) {
     double peak = 0.0;
-    for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, double(std::fabs(samples[i])));
+    for (size_t i = from; i < samples.size(); ++i)
+        peak = std::max(peak, double(std::fabs(samples[i])));
     return peak;
 }
 

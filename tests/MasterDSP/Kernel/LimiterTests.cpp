@@ -59,7 +59,8 @@ TEST(Limiter, TruePeakModeKeepsTheOutputBelowTheCeilingByLibebur128) {
     for (Drive& drive : drives()) {
         auto kernel = drivenLimiter(true);
         processInBlocks(kernel.get(), drive.signal, 480);
-        const Ebur128Reading reading = ebur128Measure(drive.signal.left, &drive.signal.right, kRate);
+        const Ebur128Reading reading =
+            ebur128Measure(drive.signal.left, &drive.signal.right, kRate);
         EXPECT_LE(reading.truePeakDb, -1.0) << drive.name;
         // The limiter really worked: the output sits close under the ceiling.
         EXPECT_GT(reading.truePeakDb, -3.0) << drive.name;
@@ -97,7 +98,7 @@ TEST(Limiter, LookAheadCatchesASingleSampleAndReleases) {
     // Right before the spike the gain is already down: the steady 0.1 is attenuated.
     EXPECT_LT(signal.left[1000 + latency - 1], 0.1f * 0.95f);
     EXPECT_LT(signal.left[1000 + latency + 480], 0.1f * 0.99f); // 10 ms later: still releasing
-    EXPECT_NEAR(signal.left[47999], 0.1f, 1e-3);                 // 1 s later: back to unity
+    EXPECT_NEAR(signal.left[47999], 0.1f, 1e-3);                // 1 s later: back to unity
 }
 
 TEST(Compressor, SoftKneeMeetsBothStraightBranches) {
@@ -115,7 +116,10 @@ TEST(Compressor, SoftKneeMeetsBothStraightBranches) {
 // Steady tone, limiter out of the way: the level drop and the reduction meter follow the gain
 // computer; ratio 1 only applies the makeup.
 TEST(Compressor, SteadyToneSettlesAtTheGainComputersReduction) {
-    struct Case { float ratio, makeup; double expectedGainDb; };
+    struct Case {
+        float ratio, makeup;
+        double expectedGainDb;
+    };
     // Peak -12 dBFS after the input gain, threshold -18: over = 6 dB.
     const Case cases[] = {{1.0f, 3.0f, 3.0}, {2.0f, 0.0f, -3.0}, {4.0f, 2.0f, 2.0 - 4.5}};
     for (const Case& c : cases) {
@@ -127,7 +131,8 @@ TEST(Compressor, SteadyToneSettlesAtTheGainComputersReduction) {
         KMSnapParameters(kernel.get());
         Stereo signal(48000);
         // Square wave: its envelope is flat, so the follower settles exactly on the peak.
-        for (size_t i = 0; i < signal.frames(); ++i) signal.left[i] = signal.right[i] = (i / 50) % 2 ? 1.0f : -1.0f;
+        for (size_t i = 0; i < signal.frames(); ++i)
+            signal.left[i] = signal.right[i] = (i / 50) % 2 ? 1.0f : -1.0f;
         processInBlocks(kernel.get(), signal, 512);
         const double peakDb = dbOf(std::fabs(signal.left[47990]));
         EXPECT_NEAR(peakDb, -12.0 + c.expectedGainDb, 0.05) << c.ratio;

@@ -41,7 +41,8 @@ double worstDifference(const std::vector<double>& a, const std::vector<double>& 
 std::string cutEffects(const char* effect, double frequency, int sections) {
     std::string effects;
     for (int k = 0; k < sections; ++k) {
-        const double q = 1.0 / (2.0 * std::cos((2.0 * k + 1.0) * std::numbers::pi / (4.0 * sections)));
+        const double q =
+            1.0 / (2.0 * std::cos((2.0 * k + 1.0) * std::numbers::pi / (4.0 * sections)));
         effects += std::string(effect) + " " + exact(frequency) + " " + exact(q) + "q ";
     }
     return effects;
@@ -61,7 +62,8 @@ std::vector<double> throughBand(FilterKind kind, int sections, double frequency,
     band.beginBlock(1.0);
     // Let the fade reach 1 on silence (no state moves on zeros).
     std::vector<double> silenceLeft(64, 0.0), silenceRight(64, 0.0);
-    for (int i = 0; i < 20000; ++i) band.process(silenceLeft.data(), silenceRight.data(), 64, true, true);
+    for (int i = 0; i < 20000; ++i)
+        band.process(silenceLeft.data(), silenceRight.data(), 64, true, true);
     std::vector<double> left = impulse(), right = impulse();
     for (size_t done = 0; done < kLength; done += 64)
         band.process(left.data() + done, right.data() + done, 64, true, true);
@@ -79,27 +81,37 @@ struct BandCase {
 
 TEST(SoxReference, BandShapesMatchSoxBiquads) {
     const std::vector<BandCase> cases = {
-        {"bell boost", FilterKind::bell, 1, 1000, 9, 0.7, 48000, "equalizer 1000 0.69999998807907104q 9"},
+        {"bell boost", FilterKind::bell, 1, 1000, 9, 0.7, 48000,
+         "equalizer 1000 0.69999998807907104q 9"},
         {"bell cut narrow", FilterKind::bell, 1, 120, -15, 6, 44100, "equalizer 120 6q -15"},
         {"bell high", FilterKind::bell, 1, 15000, 4, 2, 96000, "equalizer 15000 2q 4"},
         {"notch", FilterKind::notch, 1, 3000, 0, 4, 48000, "bandreject 3000 4q"},
-        {"high pass 12 dB", FilterKind::highPass, 1, 80, 0, 1, 48000, cutEffects("highpass", 80, 1)},
-        {"high pass 48 dB", FilterKind::highPass, 4, 40, 0, 1, 44100, cutEffects("highpass", 40, 4)},
-        {"low pass 24 dB", FilterKind::lowPass, 2, 9000, 0, 1, 48000, cutEffects("lowpass", 9000, 2)},
-        {"low pass 36 dB", FilterKind::lowPass, 3, 16000, 0, 1, 96000, cutEffects("lowpass", 16000, 3)},
+        {"high pass 12 dB", FilterKind::highPass, 1, 80, 0, 1, 48000,
+         cutEffects("highpass", 80, 1)},
+        {"high pass 48 dB", FilterKind::highPass, 4, 40, 0, 1, 44100,
+         cutEffects("highpass", 40, 4)},
+        {"low pass 24 dB", FilterKind::lowPass, 2, 9000, 0, 1, 48000,
+         cutEffects("lowpass", 9000, 2)},
+        {"low pass 36 dB", FilterKind::lowPass, 3, 16000, 0, 1, 96000,
+         cutEffects("lowpass", 16000, 3)},
     };
     for (const BandCase& c : cases) {
         // The band stores q as a 32-bit float, so sox gets that float's exact value.
         std::string effects = c.soxEffects;
         const std::vector<double> reference = throughSox(impulse(), c.rate, effects);
         ASSERT_EQ(reference.size(), kLength) << c.name;
-        const std::vector<double> ours = throughBand(c.kind, c.sections, c.frequency, c.gain, c.q, c.rate);
+        const std::vector<double> ours =
+            throughBand(c.kind, c.sections, c.frequency, c.gain, c.q, c.rate);
         EXPECT_LE(worstDifference(ours, reference), kTolerance) << c.name;
     }
 }
 
 TEST(SoxReference, ShelvesMatchSoxBassAndTreble) {
-    struct Case { dsp::ShelfSide side; double gain, rate; std::string effects; };
+    struct Case {
+        dsp::ShelfSide side;
+        double gain, rate;
+        std::string effects;
+    };
     const Case cases[] = {{dsp::ShelfSide::low, 6, 48000, "bass 6 200 1s"},
                           {dsp::ShelfSide::low, -9, 44100, "bass -9 200 1s"},
                           {dsp::ShelfSide::high, 4.5, 48000, "treble 4.5 4000 1s"},
@@ -108,11 +120,13 @@ TEST(SoxReference, ShelvesMatchSoxBassAndTreble) {
         const std::vector<double> reference = throughSox(impulse(), c.rate, c.effects);
         ASSERT_EQ(reference.size(), kLength) << c.effects;
         dsp::StereoBiquad shelf;
-        shelf.c = dsp::designShelf(c.side, c.side == dsp::ShelfSide::low ? dsp::kLowShelfHz : dsp::kHighShelfHz,
-                                   c.gain, c.rate);
+        shelf.c = dsp::designShelf(
+            c.side, c.side == dsp::ShelfSide::low ? dsp::kLowShelfHz : dsp::kHighShelfHz, c.gain,
+            c.rate);
         std::vector<double> ours(kLength);
         const std::vector<double> input = impulse();
-        for (size_t i = 0; i < kLength; ++i) ours[i] = shelf.process(dsp::StereoLanes{input[i], input[i]})[0];
+        for (size_t i = 0; i < kLength; ++i)
+            ours[i] = shelf.process(dsp::StereoLanes{input[i], input[i]})[0];
         EXPECT_LE(worstDifference(ours, reference), kTolerance) << c.effects;
     }
 }
@@ -145,9 +159,10 @@ TEST(SoxReference, KernelEqualisationMatchesASoxChain) {
     processInBlocks(kernel.get(), signal, 512);
 
     const uint32_t latency = KMLatency(kernel.get());
-    const std::string effects = "bass 3 200 1s treble -2 4000 1s equalizer 100 1q 4 "
-                                "equalizer 1000 2q -6 " + cutEffects("highpass", 30, 2) +
-                                "bandreject 5000 3q";
+    const std::string effects =
+        "bass 3 200 1s treble -2 4000 1s equalizer 100 1q 4 "
+        "equalizer 1000 2q -6 " +
+        cutEffects("highpass", 30, 2) + "bandreject 5000 3q";
     const std::vector<double> reference = throughSox(impulse(), rate, effects);
     ASSERT_EQ(reference.size(), kLength);
     double worst = 0.0;

@@ -80,7 +80,7 @@ TEST(Analyzer, LowAndHighSharesFollowTheOnePoleResponses) {
 }
 
 TEST(Analyzer, FewerFramesThanOneBlockMeasureAllButLoudness) {
-    const auto tone = test::sine(997.0, 0.1, 48000.0, 19199);  // one block is 19200 frames
+    const auto tone = test::sine(997.0, 0.1, 48000.0, 19199); // one block is 19200 frames
     AnalyzerHandle analyzer(48000.0);
     const KMAnalysis result = analyzer.analyse(tone, tone);
     EXPECT_EQ(result.lufs, -180.0);
@@ -123,14 +123,16 @@ TEST(Analyzer, NonFiniteSamplesCountAsZero) {
     AnalyzerHandle a(48000.0), b(48000.0);
     const KMAnalysis result = a.analyse(dirty, dirtyRight);
     expectSameAnalysis(result, b.analyse(clean, cleanRight));
-    EXPECT_TRUE(std::isfinite(result.rms) && std::isfinite(result.truePeak) && std::isfinite(result.lufs));
+    EXPECT_TRUE(std::isfinite(result.rms) && std::isfinite(result.truePeak) &&
+                std::isfinite(result.lufs));
 }
 
 TEST(Analyzer, SilenceAndNothingReadAsNotMeasured) {
     const std::vector<float> silence(48000, 0.0f);
     AnalyzerHandle empty(48000.0), silent(48000.0);
     KMAnalyzerProcess(empty.handle, nullptr, nullptr, 0);
-    for (const KMAnalysis& result : {KMAnalyzerResult(empty.handle), silent.analyse(silence, silence)}) {
+    for (const KMAnalysis& result :
+         {KMAnalyzerResult(empty.handle), silent.analyse(silence, silence)}) {
         EXPECT_EQ(result.rms, -180.0);
         EXPECT_EQ(result.peak, -180.0);
         EXPECT_EQ(result.crest, 0.0);
@@ -155,15 +157,21 @@ TEST(Analyzer, PiecesAndRepeatedResultsChangeNothing) {
     size_t done = 0;
     for (size_t size = 1; done < signal.frames(); done += size, size = size * 7 % 1013 + 1) {
         size = std::min(size, signal.frames() - done);
-        KMAnalyzerProcess(pieces.handle, signal.left.data() + done, signal.right.data() + done, uint32_t(size));
-        (void)KMAnalyzerResult(pieces.handle);  // a result in between must not disturb the detector
+        KMAnalyzerProcess(pieces.handle, signal.left.data() + done, signal.right.data() + done,
+                          uint32_t(size));
+        (void)KMAnalyzerResult(pieces.handle); // a result in between must not disturb the detector
     }
     expectSameAnalysis(KMAnalyzerResult(pieces.handle), expected);
     expectSameAnalysis(KMAnalyzerResult(pieces.handle), expected);
 }
 
 TEST(Analyzer, ResetMeasuresLikeANewAnalyzer) {
-    const Stereo first = [] { Stereo s; s.left = test::noise(0.9, 60000, 2); s.right = s.left; return s; }();
+    const Stereo first = [] {
+        Stereo s;
+        s.left = test::noise(0.9, 60000, 2);
+        s.right = s.left;
+        return s;
+    }();
     const auto tone = test::sine(997.0, 0.1, 48000.0, 48000);
     auto fresh = std::make_unique<Analyzer>(48000.0);
     auto reused = std::make_unique<Analyzer>(48000.0);

@@ -17,8 +17,8 @@ struct Ebur128Reading {
 };
 
 // Mono when right is null.
-inline Ebur128Reading ebur128Measure(const std::vector<float>& left, const std::vector<float>* right,
-                                     double sampleRate) {
+inline Ebur128Reading ebur128Measure(const std::vector<float>& left,
+                                     const std::vector<float>* right, double sampleRate) {
     const unsigned channels = right ? 2 : 1;
     ebur128_state* state = ebur128_init(channels, static_cast<unsigned long>(sampleRate),
                                         EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);

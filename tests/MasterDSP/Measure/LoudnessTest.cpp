@@ -50,7 +50,10 @@ TEST(KWeighting, CoefficientsAt48kHzEqualThePublishedTable) {
 }
 
 TEST(Loudness, BlockAndHopLengthsRoundHalfAwayFromZero) {
-    struct Case { double rate; uint32_t block, hop; };
+    struct Case {
+        double rate;
+        uint32_t block, hop;
+    };
     for (const Case c : {Case{48000.0, 19200, 4800}, Case{44100.0, 17640, 4410},
                          Case{8001.25, 3201, 800}, Case{11025.0, 4410, 1103}}) {
         SCOPED_TRACE(c.rate);
@@ -71,7 +74,9 @@ TEST(Loudness, EbuTech3341Cases1To5) {
         {"case 1", {{-23.0, 20.0}}, -23.0},
         {"case 2", {{-33.0, 20.0}}, -33.0},
         {"case 3", {{-36.0, 10.0}, {-23.0, 60.0}, {-36.0, 10.0}}, -23.0},
-        {"case 4", {{-72.0, 10.0}, {-36.0, 10.0}, {-23.0, 60.0}, {-36.0, 10.0}, {-72.0, 10.0}}, -23.0},
+        {"case 4",
+         {{-72.0, 10.0}, {-36.0, 10.0}, {-23.0, 60.0}, {-36.0, 10.0}, {-72.0, 10.0}},
+         -23.0},
         {"case 5", {{-26.0, 20.0}, {-20.0, 20.1}, {-26.0, 20.0}}, -23.0},
     };
     for (const double rate : {44100.0, 48000.0}) {
@@ -117,7 +122,7 @@ TEST(Loudness, AgreesWithLibebur128OnGatedNoise) {
         const double referenceMono = test::ebur128Measure(signal.left, nullptr, rate).lufs;
         EXPECT_NEAR(stereo.integrated(), referenceStereo, 0.01);
         EXPECT_NEAR(mono.integrated(), referenceMono, 0.01);
-        EXPECT_GT(referenceStereo, -30.0);  // the signal is not accidentally gated away
+        EXPECT_GT(referenceStereo, -30.0); // the signal is not accidentally gated away
     }
 }
 
@@ -135,7 +140,9 @@ TEST(Loudness, AbsoluteGateAtMinus70Lufs) {
     // Every 400 ms block of a 1 kHz sine holds exactly 400 periods, so all blocks read the same;
     // the amplitude scales that reading in exact decibels.
     const double fullScale = integratedOfSteadySine(1.0);
-    const auto amplitudeFor = [&](double lufs) { return std::pow(10.0, (lufs - fullScale) / 20.0); };
+    const auto amplitudeFor = [&](double lufs) {
+        return std::pow(10.0, (lufs - fullScale) / 20.0);
+    };
     EXPECT_NEAR(integratedOfSteadySine(amplitudeFor(-69.999)), -69.999, 1e-4);
     EXPECT_NEAR(integratedOfSteadySine(amplitudeFor(-69.99999)), -69.99999, 1e-4);
     EXPECT_EQ(integratedOfSteadySine(amplitudeFor(-70.001)), -180.0);
@@ -147,7 +154,7 @@ TEST(Loudness, FewerFramesThanOneBlockGiveNoReading) {
     const auto tone = test::sine(1000.0, 0.5, 48000.0, meter.blockLength());
     for (uint32_t i = 0; i + 1 < meter.blockLength(); ++i) meter.process(tone[i], tone[i]);
     EXPECT_EQ(meter.integrated(), -180.0);
-    meter.process(tone.back(), tone.back());  // completes the first block
+    meter.process(tone.back(), tone.back()); // completes the first block
     EXPECT_NEAR(meter.integrated(), 20.0 * std::log10(0.5), 0.05);
 }
 
@@ -163,7 +170,7 @@ TEST(Loudness, NonFiniteInputIsGatedAwayNotBinned) {
         EXPECT_TRUE(lufs == -180.0 || std::isnan(lufs) || std::isinf(lufs)) << lufs;
         meter.clear();
         for (const float x : tone) meter.process(x, x);
-        EXPECT_NEAR(meter.integrated(), 20.0 * std::log10(0.5), 0.01);  // clear() recovers
+        EXPECT_NEAR(meter.integrated(), 20.0 * std::log10(0.5), 0.01); // clear() recovers
     }
 }
 

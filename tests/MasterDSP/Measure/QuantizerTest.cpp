@@ -21,15 +21,33 @@ float quantised(float x, int32_t bits) {
 }
 
 TEST(Quantizer, RoundsOntoTheGridHalvesAwayFromZero) {
-    struct Case { float input; int32_t bits; double expectedSteps; };
+    struct Case {
+        float input;
+        int32_t bits;
+        double expectedSteps;
+    };
     const Case cases[] = {
-        {1.0f, 16, 32767},          {-1.0f, 16, -32768},       {0.5f / 32768, 16, 1},
-        {-0.5f / 32768, 16, -1},    {0.49f / 32768, 16, 0},    {1.5f / 32768, 16, 2},
-        {2.5f / 32768, 16, 3},      {-2.5f / 32768, 16, -3},   {0.25f, 16, 8192},
-        {kInfinity, 16, 32767},     {-kInfinity, 16, -32768},  {3.0f, 16, 32767},
-        {-7.5f, 16, -32768},        {kNaN, 16, 0},             {1e38f, 16, 32767},
-        {1.0f, 24, 8388607},        {-1.0f, 24, -8388608},     {0.5f / 8388608, 24, 1},
-        {-1.5f / 8388608, 24, -2},  {kInfinity, 24, 8388607},  {kNaN, 24, 0},
+        {1.0f, 16, 32767},
+        {-1.0f, 16, -32768},
+        {0.5f / 32768, 16, 1},
+        {-0.5f / 32768, 16, -1},
+        {0.49f / 32768, 16, 0},
+        {1.5f / 32768, 16, 2},
+        {2.5f / 32768, 16, 3},
+        {-2.5f / 32768, 16, -3},
+        {0.25f, 16, 8192},
+        {kInfinity, 16, 32767},
+        {-kInfinity, 16, -32768},
+        {3.0f, 16, 32767},
+        {-7.5f, 16, -32768},
+        {kNaN, 16, 0},
+        {1e38f, 16, 32767},
+        {1.0f, 24, 8388607},
+        {-1.0f, 24, -8388608},
+        {0.5f / 8388608, 24, 1},
+        {-1.5f / 8388608, 24, -2},
+        {kInfinity, 24, 8388607},
+        {kNaN, 24, 0},
         {0.0f, 24, 0},
     };
     for (const Case& c : cases) {
@@ -88,8 +106,8 @@ TEST(Quantizer, SeedsAnUnseededStateEvenWithoutFrames) {
 // returns 8748534153485358512, 3040900993826735515, 3453997556048239312,
 // 16431732851926010853, ...
 TEST(Quantizer, DitherDrawsFromMarsaglias64BitXorshift) {
-    const uint64_t published[] = {8748534153485358512u, 3040900993826735515u,
-                                  3453997556048239312u, 16431732851926010853u};
+    const uint64_t published[] = {8748534153485358512u, 3040900993826735515u, 3453997556048239312u,
+                                  16431732851926010853u};
     const auto uniform = [](uint64_t s) { return double(s >> 11) * std::ldexp(1.0, -53); };
     const double scale = 32768.0;
     const float inputLeft = 1000.3f / 32768, inputRight = -17.6f / 32768;
@@ -99,8 +117,10 @@ TEST(Quantizer, DitherDrawsFromMarsaglias64BitXorshift) {
     KMQuantizePCM(&left, &right, 1, 16, 1, &state);
 
     // Left takes the first two draws, right the next two; the state holds the fourth output.
-    const double expectedLeft = std::round(scale * (double(inputLeft) + (uniform(published[0]) - uniform(published[1])) / scale));
-    const double expectedRight = std::round(scale * (double(inputRight) + (uniform(published[2]) - uniform(published[3])) / scale));
+    const double expectedLeft = std::round(
+        scale * (double(inputLeft) + (uniform(published[0]) - uniform(published[1])) / scale));
+    const double expectedRight = std::round(
+        scale * (double(inputRight) + (uniform(published[2]) - uniform(published[3])) / scale));
     EXPECT_EQ(double(left) * scale, expectedLeft);
     EXPECT_EQ(double(right) * scale, expectedRight);
     EXPECT_EQ(state, published[3]);
@@ -130,7 +150,8 @@ TEST(Quantizer, TriangularDitherErrorStatistics) {
         std::vector<float> left(frames), right(frames);
         for (size_t i = 0; i < frames; ++i) {
             left[i] = static_cast<float>(uniform(generator));
-            right[i] = static_cast<float>(std::round(uniform(generator) * 1000.0) / scale);  // on the grid
+            right[i] =
+                static_cast<float>(std::round(uniform(generator) * 1000.0) / scale); // on the grid
         }
         const auto inputLeft = left, inputRight = right;
         uint64_t state = 0;
@@ -163,7 +184,7 @@ TEST(Quantizer, DitheredNaNBecomesDitheredSilence) {
         ASSERT_LE(std::fabs(y) * 32768.0f, 1.0f);
         anyNonZero = anyNonZero || y != 0.0f;
     }
-    EXPECT_TRUE(anyNonZero);  // the dither still runs
+    EXPECT_TRUE(anyNonZero); // the dither still runs
 }
 
 TEST(Quantizer, DitherNeverPassesFullScale) {

@@ -20,7 +20,8 @@ namespace {
 TEST(RealTime, MetersNeitherAllocateWhileProcessingNorWhenCleared) {
     const auto left = test::noise(0.5, 50000, 1);
     const auto right = test::sine(1000.0, 0.5, 48000.0, 50000);
-    const std::vector<double> leftWide(left.begin(), left.end()), rightWide(right.begin(), right.end());
+    const std::vector<double> leftWide(left.begin(), left.end()),
+        rightWide(right.begin(), right.end());
     auto analyzer = std::make_unique<Analyzer>(48000.0);
     auto loudness = std::make_unique<Loudness>(48000.0);
     auto truePeak = std::make_unique<TruePeak>();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -9,7 +10,6 @@
 #include <numbers>
 #include <random>
 #include <thread>
-#include <atomic>
 #include <vector>
 
 namespace kovix::dsp {
@@ -80,7 +80,7 @@ TEST(Spectrum, PeaksRiseAtOnceAndFall3DbPerAnalysis) {
     const double frequency = 100 * 48000.0 / kSize;
     const int band = bandHolding(frequency);
     pushSine(*spectrum, frequency, 0.5, 48000.0, kSize - 1);
-    EXPECT_EQ(levelsOf(*spectrum)[band], -100.0f);  // nothing analysed yet
+    EXPECT_EQ(levelsOf(*spectrum)[band], -100.0f); // nothing analysed yet
     pushSine(*spectrum, frequency, 0.5, 48000.0, 1);
     const float peak = levelsOf(*spectrum)[band];
     EXPECT_NEAR(peak, -6.02f, 0.05f);
@@ -90,7 +90,7 @@ TEST(Spectrum, PeaksRiseAtOnceAndFall3DbPerAnalysis) {
         EXPECT_FLOAT_EQ(levelsOf(*spectrum)[band], peak - 3.0f * analysis);
     }
     for (int n = 0; n < 40 * kSize; ++n) spectrum->push(0.0, 0.0);
-    EXPECT_EQ(levelsOf(*spectrum)[band], -100.0f);  // the floor holds
+    EXPECT_EQ(levelsOf(*spectrum)[band], -100.0f); // the floor holds
 }
 
 TEST(Spectrum, ClearDropsLevelsAndThePartialBuffer) {
@@ -130,7 +130,8 @@ TEST(Spectrum, InfiniteBinsReadAsLoudNotNaN) {
 // The levels one analysis shows, straight from the definition: each channel Hann-windowed
 // and transformed on its own, per band the largest (|XL|² + |XR|²) / 2 over its bins, where
 // an infinite part makes that channel's power infinite; then the 3 dB fall from `previous`.
-std::vector<float> perChannelLevels(const std::vector<double>& left, const std::vector<double>& right, double rate,
+std::vector<float> perChannelLevels(const std::vector<double>& left,
+                                    const std::vector<double>& right, double rate,
                                     const std::vector<float>& previous) {
     std::vector<std::complex<double>> spectrumLeft(kSize), spectrumRight(kSize);
     for (int n = 0; n < kSize; ++n) {
@@ -152,11 +153,13 @@ std::vector<float> perChannelLevels(const std::vector<double>& left, const std::
         if (lo <= 1023) {
             const uint32_t first = std::max(lo, 1u);
             for (uint32_t bin = first; bin <= std::min(std::max(first, hi), 1023u); ++bin) {
-                const double binPower = (powerOf(spectrumLeft[bin]) + powerOf(spectrumRight[bin])) / 2.0;
+                const double binPower =
+                    (powerOf(spectrumLeft[bin]) + powerOf(spectrumRight[bin])) / 2.0;
                 if (binPower > power) power = binPower;
             }
         }
-        const double level = std::max(20.0 * std::log10(std::max(std::sqrt(power) * 4.0 / kSize, 1e-9)), -100.0);
+        const double level =
+            std::max(20.0 * std::log10(std::max(std::sqrt(power) * 4.0 / kSize, 1e-9)), -100.0);
         levels[band] = std::max(float(level), previous[band] - 3.0f);
     }
     return levels;
@@ -172,24 +175,51 @@ struct TwoChannels {
 // show, also when one channel is far louder than the other (nothing of it may leak across)
 // and when a channel's power is infinite.
 TEST(Spectrum, BothChannelsAtOnceMatchTheirSeparateTransforms) {
-    const auto noise = [](std::mt19937& generator) { return std::uniform_real_distribution<double>(-1.0, 1.0)(generator); };
-    const auto tone = [](double frequency, double rate, int n) { return std::sin(2.0 * std::numbers::pi * frequency * n / rate); };
+    const auto noise = [](std::mt19937& generator) {
+        return std::uniform_real_distribution<double>(-1.0, 1.0)(generator);
+    };
+    const auto tone = [](double frequency, double rate, int n) {
+        return std::sin(2.0 * std::numbers::pi * frequency * n / rate);
+    };
     const std::vector<TwoChannels> cases = {
-        {"stereo noise", 48000.0, [&](int, std::mt19937& g) { return std::pair{noise(g), 0.5 * noise(g)}; }},
+        {"stereo noise", 48000.0,
+         [&](int, std::mt19937& g) {
+             return std::pair{noise(g), 0.5 * noise(g)};
+         }},
         {"quiet correlated noise", 44100.0,
-         [&](int, std::mt19937& g) { const double x = 0.01 * noise(g); return std::pair{x, 0.8 * x + 0.002 * noise(g)}; }},
+         [&](int, std::mt19937& g) {
+             const double x = 0.01 * noise(g);
+             return std::pair{x, 0.8 * x + 0.002 * noise(g)};
+         }},
         {"loud tone left, quiet noise right", 48000.0,
-         [&](int n, std::mt19937& g) { return std::pair{tone(1000.0, 48000.0, n), 1e-3 * noise(g)}; }},
-        {"left only", 96000.0, [&](int n, std::mt19937& g) { return std::pair{0.3 * noise(g) + tone(440.0, 96000.0, n), 0.0}; }},
-        {"right only", 8000.0, [&](int n, std::mt19937& g) { return std::pair{0.0, 0.3 * noise(g) + tone(3900.0, 8000.0, n)}; }},
+         [&](int n, std::mt19937& g) {
+             return std::pair{tone(1000.0, 48000.0, n), 1e-3 * noise(g)};
+         }},
+        {"left only", 96000.0,
+         [&](int n, std::mt19937& g) {
+             return std::pair{0.3 * noise(g) + tone(440.0, 96000.0, n), 0.0};
+         }},
+        {"right only", 8000.0,
+         [&](int n, std::mt19937& g) {
+             return std::pair{0.0, 0.3 * noise(g) + tone(3900.0, 8000.0, n)};
+         }},
         {"different tones", 192000.0,
-         [&](int n, std::mt19937&) { return std::pair{tone(60.0, 192000.0, n), 0.1 * tone(15000.0, 192000.0, n)}; }},
+         [&](int n, std::mt19937&) {
+             return std::pair{tone(60.0, 192000.0, n), 0.1 * tone(15000.0, 192000.0, n)};
+         }},
         {"infinite left sample", 48000.0,
-         [&](int n, std::mt19937& g) { return std::pair{n == 1024 ? INFINITY : noise(g), noise(g)}; }},
+         [&](int n, std::mt19937& g) {
+             return std::pair{n == 1024 ? INFINITY : noise(g), noise(g)};
+         }},
         {"infinite right sample", 44100.0,
-         [&](int n, std::mt19937& g) { return std::pair{0.1 * noise(g), n == 700 ? -INFINITY : 0.2 * noise(g)}; }},
+         [&](int n, std::mt19937& g) {
+             return std::pair{0.1 * noise(g), n == 700 ? -INFINITY : 0.2 * noise(g)};
+         }},
         // Finite samples whose bin powers overflow to infinity in one channel only.
-        {"overflowing left channel", 48000.0, [&](int, std::mt19937& g) { return std::pair{1e200 * noise(g), 1e-3 * noise(g)}; }},
+        {"overflowing left channel", 48000.0,
+         [&](int, std::mt19937& g) {
+             return std::pair{1e200 * noise(g), 1e-3 * noise(g)};
+         }},
     };
     for (const auto& signal : cases) {
         SCOPED_TRACE(signal.name);
@@ -210,13 +240,17 @@ TEST(Spectrum, BothChannelsAtOnceMatchTheirSeparateTransforms) {
             for (int band = 0; band < Spectrum::kBands; ++band) {
                 if (std::isinf(expected[band]) || expected[band] <= -80.0f) {
                     // Infinite stays infinite; near the floor only "quiet" is asked.
-                    if (std::isinf(expected[band])) EXPECT_EQ(levels[band], expected[band]) << band;
-                    else EXPECT_LE(levels[band], -79.0f) << band;
+                    if (std::isinf(expected[band]))
+                        EXPECT_EQ(levels[band], expected[band]) << band;
+                    else
+                        EXPECT_LE(levels[band], -79.0f) << band;
                     continue;
                 }
                 // Levels are stored as 32-bit floats, whose step near -64 dB is 7.6e-6 dB.
-                const float step = std::nextafter(std::fabs(expected[band]), INFINITY) - std::fabs(expected[band]);
-                EXPECT_NEAR(levels[band], expected[band], std::max(1e-6f, step)) << "band " << band << ", gain " << gain;
+                const float step =
+                    std::nextafter(std::fabs(expected[band]), INFINITY) - std::fabs(expected[band]);
+                EXPECT_NEAR(levels[band], expected[band], std::max(1e-6f, step))
+                    << "band " << band << ", gain " << gain;
             }
         }
     }

@@ -26,8 +26,9 @@ public:
             double total = 0.0;
             for (int k = 0; k < 32; ++k) {
                 const double t = p / 4.0 + k - 15.0;
-                const double sinc = std::fabs(t) < 1e-12 ? 1.0
-                                                          : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
+                const double sinc = std::fabs(t) < 1e-12
+                                        ? 1.0
+                                        : std::sin(std::numbers::pi * t) / (std::numbers::pi * t);
                 const double w = 0.42 + 0.5 * std::cos(std::numbers::pi * t / 16.0) +
                                  0.08 * std::cos(2.0 * std::numbers::pi * t / 16.0);
                 h[p][k] = sinc * w;
@@ -61,7 +62,9 @@ public:
 };
 
 // |a - b| in dB, with both floored like every level of the engine.
-double dbDifference(double a, double b) { return std::fabs(dbOf(a) - dbOf(b)); }
+double dbDifference(double a, double b) {
+    return std::fabs(dbOf(a) - dbOf(b));
+}
 
 TEST(TruePeak, CoefficientsAreTheNormalisedWindowedSinc) {
     const TruePeak detector;
@@ -74,7 +77,7 @@ TEST(TruePeak, CoefficientsAreTheNormalisedWindowedSinc) {
         }
         EXPECT_NEAR(total, 1.0, 1e-14);
     }
-    EXPECT_NEAR(detector.coefficient(0, 15), 1.0, 1e-15);  // phase 0 is the sample itself
+    EXPECT_NEAR(detector.coefficient(0, 15), 1.0, 1e-15); // phase 0 is the sample itself
 }
 
 TEST(TruePeak, MatchesThePlainFormWithin1e9Db) {
@@ -130,23 +133,24 @@ TEST(TruePeak, FlushEvaluatesTheLastSamplesOnACopy) {
     EXPECT_GT(plain.held, 1.1);
     EXPECT_LT(dbDifference(detector.flushedMaximum(), plain.held), 1e-9);
     EXPECT_EQ(detector.heldMaximum(), heldBefore);
-    EXPECT_LT(dbDifference(detector.flushedMaximum(), plain.held), 1e-9);  // repeatable
+    EXPECT_LT(dbDifference(detector.flushedMaximum(), plain.held), 1e-9); // repeatable
 }
 
 TEST(TruePeak, UnityGainAtDcAndClearedByClear) {
     TruePeak detector;
     for (int i = 0; i < 100; ++i) detector.process(0.5, -0.25);
     EXPECT_NEAR(detector.process(0.5, -0.25), 0.5, 1e-12);
-    EXPECT_GT(detector.heldMaximum(), 0.5);  // the step at the start rings
+    EXPECT_GT(detector.heldMaximum(), 0.5); // the step at the start rings
     detector.clear();
     EXPECT_EQ(detector.heldMaximum(), 0.0);
     EXPECT_EQ(detector.flushedMaximum(), 0.0);
-    EXPECT_EQ(detector.process(0.0, 0.0), 0.0);  // the history is gone too
+    EXPECT_EQ(detector.process(0.0, 0.0), 0.0); // the history is gone too
 }
 
 // A stereo sine with 10 ms raised-cosine ends: a tone that starts or stops with a jump rings
 // in any interpolator (libebur128 reads such an fs/8 tone at 67.5 degrees 0.65 dB high).
-std::vector<float> fadedSine(double rate, double amplitude, double periodFrames, double phaseDegrees) {
+std::vector<float> fadedSine(double rate, double amplitude, double periodFrames,
+                             double phaseDegrees) {
     auto tone = test::sine(rate / periodFrames, amplitude, rate, size_t(rate),
                            phaseDegrees * std::numbers::pi / 180.0);
     const auto fade = size_t(rate * 0.01);
@@ -158,7 +162,8 @@ std::vector<float> fadedSine(double rate, double amplitude, double periodFrames,
     return tone;
 }
 
-double analysedTruePeak(double rate, const std::vector<float>& left, const std::vector<float>& right) {
+double analysedTruePeak(double rate, const std::vector<float>& left,
+                        const std::vector<float>& right) {
     KMAnalyzer* analyzer = KMAnalyzerCreate(rate);
     KMAnalyzerProcess(analyzer, left.data(), right.data(), uint32_t(left.size()));
     const double truePeak = KMAnalyzerResult(analyzer).truePeak;
@@ -168,9 +173,12 @@ double analysedTruePeak(double rate, const std::vector<float>& left, const std::
 
 // EBU Tech 3341, true-peak test signals 15-19; tolerance +0.2 / -0.4 dB.
 TEST(TruePeak, EbuTech3341Cases15To19) {
-    struct Case { int number; double amplitude, period, phase, expected; };
+    struct Case {
+        int number;
+        double amplitude, period, phase, expected;
+    };
     const Case cases[] = {
-        {15, 0.5, 4.0, 0.0, -6.0},  {16, 0.5, 4.0, 45.0, -6.0}, {17, 0.5, 6.0, 60.0, -6.0},
+        {15, 0.5, 4.0, 0.0, -6.0},  {16, 0.5, 4.0, 45.0, -6.0},   {17, 0.5, 6.0, 60.0, -6.0},
         {18, 0.5, 8.0, 67.5, -6.0}, {19, 1.4125, 4.0, 45.0, 3.0},
     };
     for (const double rate : {44100.0, 48000.0}) {
@@ -189,7 +197,8 @@ std::vector<float> lowPassed(std::vector<float> signal, double corner, double ra
     const double w = 2.0 * std::numbers::pi * corner / rate;
     const double alpha = std::sin(w) / (2.0 * 0.7071), c = std::cos(w), a0 = 1.0 + alpha;
     Biquad filter;
-    filter.setCoefficients((1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0, (1 - alpha) / a0);
+    filter.setCoefficients((1 - c) / 2 / a0, (1 - c) / a0, (1 - c) / 2 / a0, -2 * c / a0,
+                           (1 - alpha) / a0);
     for (float& x : signal) x = static_cast<float>(filter.process(x));
     return signal;
 }
@@ -200,9 +209,11 @@ TEST(TruePeak, AgreesWithLibebur128) {
     for (const double rate : {44100.0, 48000.0}) {
         for (const double corner : {5000.0, 10000.0, 16000.0}) {
             for (const uint32_t seed : {1u, 2u}) {
-                SCOPED_TRACE(testing::Message() << rate << " Hz, corner " << corner << ", seed " << seed);
+                SCOPED_TRACE(testing::Message()
+                             << rate << " Hz, corner " << corner << ", seed " << seed);
                 const auto left = lowPassed(test::noise(1.2, size_t(rate), seed), corner, rate);
-                const auto right = lowPassed(test::noise(0.6, size_t(rate), seed + 100), corner, rate);
+                const auto right =
+                    lowPassed(test::noise(0.6, size_t(rate), seed + 100), corner, rate);
                 EXPECT_NEAR(analysedTruePeak(rate, left, right),
                             test::ebur128Measure(left, &right, rate).truePeakDb, 0.25);
             }

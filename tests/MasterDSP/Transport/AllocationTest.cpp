@@ -78,7 +78,8 @@ TEST(CreationFailure, LeavesNothingAllocated) {
         creator.destroy(made);
         ASSERT_GT(total, 2) << creator.name;
         for (int failing = 1; failing <= total; ++failing) {
-            const AllocationCount count = countAllocations([&] { made = creator.create(); }, failing);
+            const AllocationCount count =
+                countAllocations([&] { made = creator.create(); }, failing);
             EXPECT_EQ(made, nullptr) << creator.name << ", allocation " << failing;
             EXPECT_EQ(count.liveNews, 0) << creator.name << ", allocation " << failing;
             if (made) creator.destroy(made);

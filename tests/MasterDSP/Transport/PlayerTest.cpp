@@ -24,7 +24,8 @@ protected:
     void SetUp() override {
         player.reset(KMPlayerCreate(frames, testRate));
         ASSERT_NE(player, nullptr);
-        ASSERT_EQ(KMPlayerLoad(player.get(), source.left.data(), source.right.data(), 0, frames), 1);
+        ASSERT_EQ(KMPlayerLoad(player.get(), source.left.data(), source.right.data(), 0, frames),
+                  1);
     }
 
     Stereo render(size_t total, uint32_t block = 256) {
@@ -54,9 +55,9 @@ TEST(PlayerCreate, ChecksFramesAndRate) {
         double rate;
         bool created;
     } const cases[] = {
-        {0, 48000, false},          {1, 48000, true},         {67'108'865, 48000, false},
-        {1000, 7999.9, false},      {1000, 8000, true},       {1000, 192000, true},
-        {1000, 192000.5, false},    {1000, nan, false},       {1000, inf, false},
+        {0, 48000, false},       {1, 48000, true},   {67'108'865, 48000, false},
+        {1000, 7999.9, false},   {1000, 8000, true}, {1000, 192000, true},
+        {1000, 192000.5, false}, {1000, nan, false}, {1000, inf, false},
         {1000, -48000, false},
     };
     for (const Case& c : cases) {
@@ -110,12 +111,12 @@ TEST_F(LoadedPlayer, PlaysSourceAndTailThenEnds) {
     struct Step {
         uint64_t position;
         int32_t state;
-    } const steps[] = {{256, KMPlaying}, {512, KMPlaying}, {768, KMPlaying},
-                       {1000, KMPlaying}, {1000, KMEnded}, {1000, KMEnded}};
+    } const steps[] = {{256, KMPlaying},  {512, KMPlaying}, {768, KMPlaying},
+                       {1000, KMPlaying}, {1000, KMEnded},  {1000, KMEnded}};
     Stereo out(256 * std::size(steps));
     for (size_t block = 0; block < std::size(steps); ++block) {
-        KMPlayerRender(player.get(), out.left.data() + 256 * block,
-                       out.right.data() + 256 * block, 256);
+        KMPlayerRender(player.get(), out.left.data() + 256 * block, out.right.data() + 256 * block,
+                       256);
         EXPECT_EQ(KMPlayerPosition(player.get()), steps[block].position) << "block " << block;
         EXPECT_EQ(KMPlayerState(player.get()), steps[block].state) << "block " << block;
     }

@@ -50,7 +50,7 @@ TEST(StemMixerCreate, ChecksStemsFramesAndRate) {
         {std::vector<uint64_t>(17, 100), 48000, false},
         {{1000, 0}, 48000, false},
         {{134'217'729}, 48000, false},
-        {{134'217'728, 1}, 48000, false},  // each fits, the sum does not
+        {{134'217'728, 1}, 48000, false}, // each fits, the sum does not
         {{1000}, 7999, false},
         {{1000}, 192001, false},
         {{1000}, nan, false},
@@ -95,8 +95,8 @@ TEST(StemMixerLoad, RefusesBadIndexAndRanges) {
         uint32_t count;
         int32_t result;
     } const cases[] = {
-        {0, 0, 100, 1}, {1, 0, 50, 1},  {1, 25, 25, 1}, {1, 50, 0, 1}, {1, 0, 51, 0},
-        {1, 26, 25, 0}, {1, 51, 0, 0},  {-1, 0, 1, 0},  {2, 0, 1, 0},  {-5, 0, 0, 0},
+        {0, 0, 100, 1}, {1, 0, 50, 1}, {1, 25, 25, 1}, {1, 50, 0, 1}, {1, 0, 51, 0},
+        {1, 26, 25, 0}, {1, 51, 0, 0}, {-1, 0, 1, 0},  {2, 0, 1, 0},  {-5, 0, 0, 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(KMMixerLoad(mixer.get(), c.index, s, s, c.offset, c.count), c.result)
@@ -157,7 +157,8 @@ TEST(StemMixerSum, NeutralStemsSumDelayedByLatency) {
         stem.left = noise(0.25, lengths[i], 10 + i);
         stem.right = noise(0.25, lengths[i], 20 + i);
         ASSERT_EQ(KMMixerLoad(mixer.get(), int32_t(i), stem.left.data(), stem.right.data(), 0,
-                              uint32_t(lengths[i])), 1);
+                              uint32_t(lengths[i])),
+                  1);
         stems.push_back(std::move(stem));
     }
     KMMixerPlay(mixer.get());
@@ -230,9 +231,13 @@ TEST_F(ChannelGains, SoloMutePanAndLevel) {
         {"pan 0 hard right", {{0, 0, 1, 0, 0}}, 0.6, 0.7},
         {"pan 2 at -0.5", {{2, 0, -0.5f, 0, 0}}, 0.7, 0.3 + 0.4 * std::cos(quarterPi)},
         {"pan 3 stores 1", {{1, 0, 3, 0, 0}}, 0.5, 0.7},
-        {"level 2 -6 dB", {{2, -6, 0, 0, 0}}, 0.3 + 0.4 * std::pow(10.0, -0.3),
+        {"level 2 -6 dB",
+         {{2, -6, 0, 0, 0}},
+         0.3 + 0.4 * std::pow(10.0, -0.3),
          0.3 + 0.4 * std::pow(10.0, -0.3)},
-        {"level 0 clamped to 12 dB", {{0, 30, 0, 0, 0}}, 0.6 + 0.1 * std::pow(10.0, 0.6),
+        {"level 0 clamped to 12 dB",
+         {{0, 30, 0, 0, 0}},
+         0.6 + 0.1 * std::pow(10.0, 0.6),
          0.6 + 0.1 * std::pow(10.0, 0.6)},
         {"level clamped to -60 dB", {{2, -100, 0, 0, 0}}, 0.3 + 0.4e-3, 0.3 + 0.4e-3},
         {"non-finite level ignored", {{0, float(nan), 0, 1, 0}}, 0.7, 0.7},
@@ -242,7 +247,8 @@ TEST_F(ChannelGains, SoloMutePanAndLevel) {
     for (const Case& c : cases) {
         SetUp();
         for (const ChannelCall& call : c.calls)
-            KMMixerChannel(mixer.get(), call.index, call.levelDb, call.pan, call.mute, call.solo, 0);
+            KMMixerChannel(mixer.get(), call.index, call.levelDb, call.pan, call.mute, call.solo,
+                           0);
         const auto [left, right] = settled();
         EXPECT_NEAR(left, c.left, 1e-5) << c.name;
         EXPECT_NEAR(right, c.right, 1e-5) << c.name;

@@ -95,9 +95,15 @@ TEST(TransportConcurrency, ControlCallsWhileMixerRenders) {
             while (!quit.load()) {
                 // Mostly playing, so the kernels run while the other threads call in.
                 switch (random() % 6) {
-                case 0: KMMixerPause(mixer); break;
-                case 1: KMMixerStop(mixer); break;
-                default: KMMixerPlay(mixer); break;
+                    case 0:
+                        KMMixerPause(mixer);
+                        break;
+                    case 1:
+                        KMMixerStop(mixer);
+                        break;
+                    default:
+                        KMMixerPlay(mixer);
+                        break;
                 }
                 EXPECT_LE(KMMixerPosition(mixer), 9600u);
                 EXPECT_LE(KMMixerState(mixer), KMEnded);
@@ -152,9 +158,15 @@ TEST(TransportConcurrency, ControlCallsWhilePlayerRenders) {
             KMKernel* kernel = KMPlayerKernel(player);
             while (!quit.load()) {
                 switch (random() % 6) {
-                case 0: KMPlayerPause(player); break;
-                case 1: KMPlayerStop(player); break;
-                default: KMPlayerPlay(player); break;
+                    case 0:
+                        KMPlayerPause(player);
+                        break;
+                    case 1:
+                        KMPlayerStop(player);
+                        break;
+                    default:
+                        KMPlayerPlay(player);
+                        break;
                 }
                 KMSet(kernel, KMCeiling, -float(random() % 6));
                 EXPECT_LE(KMPlayerPosition(player), 4800u);

@@ -13,11 +13,20 @@ namespace {
 void apply(Transport& transport, const std::string& calls) {
     for (char call : calls) {
         switch (call) {
-        case 'P': transport.play(); break;
-        case 'A': transport.pause(); break;
-        case 'S': transport.stop(); break;
-        case 'E': transport.markEnded(transport.read()); break;
-        default: FAIL() << "unknown call " << call;
+            case 'P':
+                transport.play();
+                break;
+            case 'A':
+                transport.pause();
+                break;
+            case 'S':
+                transport.stop();
+                break;
+            case 'E':
+                transport.markEnded(transport.read());
+                break;
+            default:
+                FAIL() << "unknown call " << call;
         }
     }
 }
@@ -32,24 +41,17 @@ struct Transition {
 
 TEST(TransportWord, Transitions) {
     const Transition table[] = {
-        {"", KMStopped, 0},
-        {"P", KMPlaying, 0},
-        {"PA", KMPaused, 0},
-        {"PAP", KMPlaying, 0},  // resume at the cursor: no restart
-        {"PS", KMStopped, 1},
-        {"PAS", KMStopped, 1},
-        {"SP", KMPlaying, 1},   // start after a stop: the stop already restarted
-        {"S", KMStopped, 1},    // stop while stopped still restarts
-        {"SS", KMStopped, 2},
-        {"A", KMStopped, 0},    // pause while stopped does nothing
-        {"PAA", KMPaused, 0},   // pause while paused does nothing
-        {"PE", KMEnded, 0},
-        {"PEA", KMEnded, 0},    // pause while ended does nothing
-        {"PEP", KMPlaying, 1},  // play after the end restarts from the beginning
-        {"PEPE", KMEnded, 1},
-        {"PEPEP", KMPlaying, 2},
-        {"PES", KMStopped, 1},
-        {"PP", KMPlaying, 0},
+        {"", KMStopped, 0},    {"P", KMPlaying, 0},
+        {"PA", KMPaused, 0},   {"PAP", KMPlaying, 0}, // resume at the cursor: no restart
+        {"PS", KMStopped, 1},  {"PAS", KMStopped, 1},
+        {"SP", KMPlaying, 1}, // start after a stop: the stop already restarted
+        {"S", KMStopped, 1},  // stop while stopped still restarts
+        {"SS", KMStopped, 2},  {"A", KMStopped, 0}, // pause while stopped does nothing
+        {"PAA", KMPaused, 0},                       // pause while paused does nothing
+        {"PE", KMEnded, 0},    {"PEA", KMEnded, 0}, // pause while ended does nothing
+        {"PEP", KMPlaying, 1}, // play after the end restarts from the beginning
+        {"PEPE", KMEnded, 1},  {"PEPEP", KMPlaying, 2},
+        {"PES", KMStopped, 1}, {"PP", KMPlaying, 0},
     };
     for (const Transition& transition : table) {
         Transport transport;
