@@ -161,13 +161,78 @@ inline double ParametricBand::reductionTarget(double envelope) const noexcept {
     return powerDb(std::max(envelope, 1e-18)) - cachedThreshold_;
 }
 
+namespace {
+
+// Section 0 and the detector filter the same input. Portable form: two 2-lane biquads.
+class StereoFront {
+public:
+    StereoFront(const StereoBiquad& section, const StereoBiquad& detector) noexcept
+        : section_(section), detector_(detector) {}
+
+    // Section 0's output for x. detected(d) sees the detector's output first and may replace
+    // section 0's coefficients (setSection) before they filter x.
+    template <class Detected>
+    [[gnu::always_inline]] StereoLanes run(StereoLanes x, bool, Detected&& detected) noexcept {
+        detected(detector_.process(x));
+        return section_.process(x);
+    }
+
+    void setSection(const BiquadCoefficients& c) noexcept { section_.c = c; }
+
+    void storeTo(StereoBiquad& section, StereoBiquad& detector) const noexcept {
+        section = section_;
+        detector = detector_;
+    }
+
+private:
+    StereoBiquad section_, detector_;
+};
+
+#if defined(__x86_64__)
+// The same as StereoFront in one 4-lane AVX2 biquad: half the instructions, and the band
+// loops are limited by instruction issue.
+class QuadFront {
+public:
+    QuadFront(const StereoBiquad& section, const StereoBiquad& detector) noexcept
+        : quad_(section, detector) {}
+
+    // redesign: detected() may replace section 0's coefficients, so it runs on the detector's
+    // output before the lanes are filtered.
+    template <class Detected>
+    [[gnu::target("avx2")]] inline StereoLanes run(StereoLanes x, bool redesign,
+                                           Detected&& detected) noexcept {
+        const QuadLanes lanes{x[0], x[1], x[0], x[1]};
+        QuadLanes y;
+        if (redesign) {
+            quad_.output(lanes, y);
+            detected(StereoLanes{y[2], y[3]});
+        }
+        quad_.process(lanes, y);
+        if (!redesign) detected(StereoLanes{y[2], y[3]});
+        return StereoLanes{y[0], y[1]};
+    }
+
+    void setSection(const BiquadCoefficients& c) noexcept { quad_.setFirst(c); }
+
+    void storeTo(StereoBiquad& section, StereoBiquad& detector) const noexcept {
+        quad_.storeTo(section, detector);
+    }
+
+private:
+    QuadBiquad quad_;
+};
+#endif
+
+} // namespace
+
 // The per-sample state of one band copied into locals for a run of frames, so the loop keeps
-// it in registers; store() writes it back.
+// it in registers; store() writes it back. Front runs section 0 and the detector.
+template <class Front>
 class ParametricBand::Runner {
 public:
     Runner(ParametricBand& band, bool active) noexcept
         : band_(band),
-          detector_(band.detector_),
+          front_(band.sections_[0], band.detector_),
           envelope_(band.envelope_),
           reduction_(band.reduction_),
           fade_(band.fade_),
@@ -175,7 +240,7 @@ public:
           active_(active),
           isBell_(band.currentKind_ == FilterKind::bell),
           count_(band.sectionCount_) {
-        for (int32_t s = 0; s < count_; ++s) sections_[s] = band.sections_[s];
+        for (int32_t s = 1; s < count_; ++s) sections_[s] = band.sections_[s];
         dynamicBell_ = isBell_ && band.targets.dynamic.load(std::memory_order_acquire) > 0.5f;
         if (dynamicBell_) band.cacheDynamicThresholds();
     }
@@ -185,23 +250,25 @@ public:
 
     [[gnu::always_inline]] StereoLanes step(StereoLanes x, bool redesign) noexcept {
         const double k = band_.sampleSmoothing_;
-        const StereoLanes d = detector_.process(x);
-        const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
-        const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
-        envelope_ = c * envelope_ + (1.0 - c) * power;
-        const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
-        reduction_ += k * (target - reduction_);
-        if (redesign && isBell_)
-            sections_[0].c = bell(band_.cosOmega_, band_.alpha_, amplitudeOf(band_.smoothedGain_ - reduction_));
+        const bool redesignBell = redesign && isBell_;
+        StereoLanes y = front_.run(x, redesignBell, [&](StereoLanes d) {
+            const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
+            const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
+            envelope_ = c * envelope_ + (1.0 - c) * power;
+            const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
+            reduction_ += k * (target - reduction_);
+            if (redesignBell)
+                front_.setSection(bell(band_.cosOmega_, band_.alpha_,
+                                       amplitudeOf(band_.smoothedGain_ - reduction_)));
+        });
         fade_ += k * (fadeTarget_ - fade_);
-        StereoLanes y = x;
-        for (int32_t s = 0; s < count_; ++s) y = sections_[s].process(y);
+        for (int32_t s = 1; s < count_; ++s) y = sections_[s].process(y);
         return x + fade_ * (y - x);
     }
 
     void store(bool skipped) noexcept {
-        band_.detector_ = detector_;
-        for (int32_t s = 0; s < count_; ++s) band_.sections_[s] = sections_[s];
+        front_.storeTo(band_.sections_[0], band_.detector_);
+        for (int32_t s = 1; s < count_; ++s) band_.sections_[s] = sections_[s];
         band_.envelope_ = envelope_;
         band_.reduction_ = reduction_;
         band_.fade_ = skipped ? 0.0 : fade_;
@@ -209,8 +276,8 @@ public:
 
 private:
     ParametricBand& band_;
-    StereoBiquad detector_;
-    StereoBiquad sections_[kMaxCutSections];
+    Front front_;
+    StereoBiquad sections_[kMaxCutSections]; // from 1 on; section 0 runs in front_
     double envelope_, reduction_, fade_;
     const double fadeTarget_;
     const bool active_, isBell_;
@@ -226,7 +293,7 @@ void ParametricBand::process(double* left, double* right, uint32_t n, bool activ
         fade_ = 0.0;
         return;
     }
-    Runner runner(*this, active);
+    Runner<StereoFront> runner(*this, active);
     uint32_t i = 0;
     for (; i < n && !runner.fadedOut(); ++i) {
         const StereoLanes y = runner.step(StereoLanes{left[i], right[i]}, i == 0 && redesignFirst);
@@ -236,10 +303,12 @@ void ParametricBand::process(double* left, double* right, uint32_t n, bool activ
     runner.store(i < n); // skipped from frame i on: the fade settles at exactly 0
 }
 
-void ParametricBand::processPair(ParametricBand& first, ParametricBand& second, double* left,
-                                 double* right, uint32_t n, bool redesignFirst) noexcept {
-    if (n == 0) return;
-    Runner a(first, true), b(second, true);
+template <class Front>
+[[gnu::always_inline]] inline void ParametricBand::runPair(ParametricBand& first,
+                                                           ParametricBand& second, double* left,
+                                                           double* right, uint32_t n,
+                                                           bool redesignFirst) noexcept {
+    Runner<Front> a(first, true), b(second, true);
     // The second band runs one frame behind the first, so the two recursions are independent
     // within an iteration and overlap in the pipeline.
     StereoLanes handOver = a.step(StereoLanes{left[0], right[0]}, redesignFirst);
@@ -255,6 +324,39 @@ void ParametricBand::processPair(ParametricBand& first, ParametricBand& second, 
     right[n - 1] = last[1];
     a.store(false);
     b.store(false);
+}
+
+// The same pair loop for any x86-64 and with the 4-lane AVX2 front.
+void ParametricBand::runPairPortable(ParametricBand& first, ParametricBand& second,
+                                     double* left, double* right, uint32_t n,
+                                     bool redesignFirst) noexcept {
+    runPair<StereoFront>(first, second, left, right, n, redesignFirst);
+}
+
+#if defined(__x86_64__)
+// Flattened: the AVX2 members of QuadFront inline only into an AVX2 function, so the portable
+// Runner around them must be inlined here as well.
+__attribute__((flatten)) void ParametricBand::runPairAvx2(ParametricBand& first,
+                                                         ParametricBand& second, double* left,
+                                                         double* right, uint32_t n,
+                                                         bool redesignFirst) noexcept {
+    runPair<QuadFront>(first, second, left, right, n, redesignFirst);
+}
+#endif
+
+// Not an ifunc: its resolver would run before the sanitizers' runtimes are ready.
+const ParametricBand::PairLoop ParametricBand::pairLoop_ = [] {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx2")) return PairLoop{runPairAvx2};
+#endif
+    return PairLoop{runPairPortable};
+}();
+
+void ParametricBand::processPair(ParametricBand& first, ParametricBand& second, double* left,
+                                 double* right, uint32_t n, bool redesignFirst) noexcept {
+    if (n == 0) return;
+    pairLoop_(first, second, left, right, n, redesignFirst);
 }
 
 void ParametricBand::publishReduction() noexcept {

@@ -74,7 +74,25 @@ public:
     Targets targets;
 
 private:
+    template <class Front>
     class Runner;
+
+    // processPair's loop over Front, compiled for any x86-64 and for AVX2; pairLoop_ is the one
+    // chosen when the library is loaded.
+    template <class Front>
+    static void runPair(ParametricBand& first, ParametricBand& second, double* left,
+                        double* right, uint32_t n, bool redesignFirst) noexcept;
+    static void runPairPortable(ParametricBand& first, ParametricBand& second, double* left,
+                                double* right, uint32_t n, bool redesignFirst) noexcept;
+#if defined(__x86_64__)
+    __attribute__((target("avx2"))) static void runPairAvx2(ParametricBand& first,
+                                                           ParametricBand& second, double* left,
+                                                           double* right, uint32_t n,
+                                                           bool redesignFirst) noexcept;
+#endif
+    using PairLoop = void (*)(ParametricBand&, ParametricBand&, double*, double*, uint32_t,
+                              bool) noexcept;
+    static const PairLoop pairLoop_;
 
     void configure() noexcept;
     void cacheDynamicThresholds() noexcept;
