@@ -13,7 +13,9 @@ double onePole(double frequency, double sampleRate) {
     return 1.0 - std::exp(-2.0 * std::numbers::pi * frequency / sampleRate);
 }
 
-double dbOf(double linear) { return 20.0 * std::log10(std::max(linear, 1e-9)); }
+double dbOf(double linear) {
+    return 20.0 * std::log10(std::max(linear, 1e-9));
+}
 
 double finiteOrZero(float sample) {
     const double x = sample;
@@ -51,7 +53,8 @@ void Analyzer::process(const float* left, const float* right, uint32_t n) noexce
 
         double sumOfSquares = sumOfSquares_, lowEnergy = lowEnergy_, highEnergy = highEnergy_;
         double peak = peak_;
-        double lowLeft = lowLeft_, lowRight = lowRight_, highLeft = highLeft_, highRight = highRight_;
+        double lowLeft = lowLeft_, lowRight = lowRight_, highLeft = highLeft_,
+               highRight = highRight_;
         for (uint32_t i = 0; i < count; ++i) {
             lowLeft += lowCoefficient_ * (x[i] - lowLeft);
             lowRight += lowCoefficient_ * (y[i] - lowRight);

@@ -6,8 +6,8 @@ namespace kovix::dsp {
 
 void AutomationStore::startRamp(uint32_t address, float start, float target,
                                 uint32_t frames) noexcept {
-    ramps_[address] = {start, target, 0, frames, revision(address),
-                       epoch_.load(std::memory_order_acquire)};
+    ramps_[address] = {
+        start, target, 0, frames, revision(address), epoch_.load(std::memory_order_acquire)};
 }
 
 uint32_t AutomationStore::nextPiece(uint32_t remaining) noexcept {

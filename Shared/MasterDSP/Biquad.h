@@ -22,7 +22,11 @@ struct Biquad {
     void clearState() noexcept { s1 = s2 = 0.0; }
 
     void setCoefficients(double nb0, double nb1, double nb2, double na1, double na2) noexcept {
-        b0 = nb0; b1 = nb1; b2 = nb2; a1 = na1; a2 = na2;
+        b0 = nb0;
+        b1 = nb1;
+        b2 = nb2;
+        a1 = na1;
+        a2 = na2;
     }
 };
 

@@ -22,13 +22,17 @@ KMAnalyzer* KMAnalyzerCreate(double sampleRate) {
     }
 }
 
-void KMAnalyzerDestroy(KMAnalyzer* analyzer) { delete analyzerOf(analyzer); }
+void KMAnalyzerDestroy(KMAnalyzer* analyzer) {
+    delete analyzerOf(analyzer);
+}
 
 void KMAnalyzerProcess(KMAnalyzer* analyzer, const float* left, const float* right,
                        uint32_t frames) {
     analyzerOf(analyzer)->process(left, right, frames);
 }
 
-KMAnalysis KMAnalyzerResult(KMAnalyzer* analyzer) { return analyzerOf(analyzer)->result(); }
+KMAnalysis KMAnalyzerResult(KMAnalyzer* analyzer) {
+    return analyzerOf(analyzer)->result();
+}
 
 } // extern "C"

@@ -27,47 +27,54 @@ typedef struct KMMixer KMMixer;       // one stem mixer with a kernel per stem a
 
 // The measurement of a signal. -180 means "not measured" for the dB levels.
 typedef struct KMAnalysis {
-    double rms;       // RMS level, dB
-    double peak;      // sample peak, dB
-    double low;       // energy below about 200 Hz relative to the total, dB
-    double high;      // energy above about 4 kHz relative to the total, dB
-    double crest;     // peak - rms, dB
-    double seconds;   // analysed duration
-    double lufs;      // gated integrated loudness; -180 when no block passed the gates
-    double truePeak;  // 4x oversampled peak, dB; always -180 in a kernel's live record
+    double rms;      // RMS level, dB
+    double peak;     // sample peak, dB
+    double low;      // energy below about 200 Hz relative to the total, dB
+    double high;     // energy above about 4 kHz relative to the total, dB
+    double crest;    // peak - rms, dB
+    double seconds;  // analysed duration
+    double lufs;     // gated integrated loudness; -180 when no block passed the gates
+    double truePeak; // 4x oversampled peak, dB; always -180 in a kernel's live record
     uint32_t channelCount;
 } KMAnalysis;
 
 // Chain value indices for KMSet / KMGet, also automation addresses 0-8.
 enum {
-    KMInputGain = 0,   // dB, -24..24
-    KMLowShelf = 1,    // dB, -9..9
-    KMHighShelf = 2,   // dB, -9..9
-    KMThreshold = 3,   // dB, -48..0
-    KMRatio = 4,       // 1..6
-    KMMakeup = 5,      // dB, -24..24
-    KMCeiling = 6,     // dB, -12..0
-    KMMix = 7,         // percent, 0..100
-    KMBypass = 8,      // 0..1
+    KMInputGain = 0, // dB, -24..24
+    KMLowShelf = 1,  // dB, -9..9
+    KMHighShelf = 2, // dB, -9..9
+    KMThreshold = 3, // dB, -48..0
+    KMRatio = 4,     // 1..6
+    KMMakeup = 5,    // dB, -24..24
+    KMCeiling = 6,   // dB, -12..0
+    KMMix = 7,       // percent, 0..100
+    KMBypass = 8,    // 0..1
     KMChainValueCount = 9
 };
 
 // Automation addresses beyond the chain values.
 enum {
-    KMAddressBandBase = 100,   // 100 + 10 * band + field, band 0..15
-    KMAddressWidth = 300,      // percent 0..200
-    KMAddressTruePeak = 301,   // 1 or 0
-    KMAddressBandCount = 302,  // 1..16
-    KMAddressRole = 303,       // 0 Master, 1 Stem
-    KMAddressAttack = 304,     // ms 0.1..200
-    KMAddressRelease = 305,    // ms 10..2000
+    KMAddressBandBase = 100,  // 100 + 10 * band + field, band 0..15
+    KMAddressWidth = 300,     // percent 0..200
+    KMAddressTruePeak = 301,  // 1 or 0
+    KMAddressBandCount = 302, // 1..16
+    KMAddressRole = 303,      // 0 Master, 1 Stem
+    KMAddressAttack = 304,    // ms 0.1..200
+    KMAddressRelease = 305,   // ms 10..2000
     KMAddressCount = 306
 };
 
 // Fields of an EQ band address (100 + 10 * band + field).
 enum {
-    KMBandFrequency = 0, KMBandGain = 1, KMBandQ = 2, KMBandEnabled = 3, KMBandKind = 4,
-    KMBandSections = 5, KMBandDynamic = 6, KMBandThreshold = 7, KMBandMaxReduction = 8
+    KMBandFrequency = 0,
+    KMBandGain = 1,
+    KMBandQ = 2,
+    KMBandEnabled = 3,
+    KMBandKind = 4,
+    KMBandSections = 5,
+    KMBandDynamic = 6,
+    KMBandThreshold = 7,
+    KMBandMaxReduction = 8
 };
 
 // Filter kind codes of an EQ band.
@@ -94,8 +101,8 @@ void KMSetMasterOptions(KMKernel* kernel, int32_t truePeak, int32_t mono, float 
 void KMSetDynamicEQ(KMKernel* kernel, uint32_t band, int32_t dynamic, float thresholdDb,
                     float maxReductionDb);
 void KMSetEQShape(KMKernel* kernel, uint32_t band, int32_t kind, int32_t sections);
-void KMSetEQBand(KMKernel* kernel, uint32_t band, int32_t enabled, float frequencyHz,
-                 float gainDb, float q);
+void KMSetEQBand(KMKernel* kernel, uint32_t band, int32_t enabled, float frequencyHz, float gainDb,
+                 float q);
 
 // Output meters; while a meter reset is pending the levels read -180, the reduction 0 and the
 // correlation 1.
@@ -199,4 +206,3 @@ void KMQuantizePCM(float* left, float* right, uint32_t frames, int32_t bits, int
 #endif
 
 #endif
-

@@ -4,18 +4,17 @@
 #include <new>
 
 #include "Handles.h"
-#include "Kernel.h"
 #include "KMEngine.h"
+#include "Kernel.h"
 
-using kovix::dsp::Kernel;
 using kovix::dsp::handleOf;
+using kovix::dsp::Kernel;
 using kovix::dsp::kernelOf;
 
 extern "C" {
 
 KMKernel* KMCreate(double sampleRate) {
-    if (!std::isfinite(sampleRate) || sampleRate < 8000.0 || sampleRate > 384000.0)
-        return nullptr;
+    if (!std::isfinite(sampleRate) || sampleRate < 8000.0 || sampleRate > 384000.0) return nullptr;
     try {
         return handleOf(new Kernel(sampleRate));
     } catch (const std::bad_alloc&) {
@@ -23,19 +22,25 @@ KMKernel* KMCreate(double sampleRate) {
     }
 }
 
-void KMDestroy(KMKernel* kernel) { delete kernelOf(kernel); }
+void KMDestroy(KMKernel* kernel) {
+    delete kernelOf(kernel);
+}
 
 void KMConfigureChannels(KMKernel* kernel, int32_t channels) {
     kernelOf(kernel)->setChannels(channels);
 }
 
-void KMReset(KMKernel* kernel) { kernelOf(kernel)->requestReset(); }
+void KMReset(KMKernel* kernel) {
+    kernelOf(kernel)->requestReset();
+}
 
 void KMSet(KMKernel* kernel, uint32_t index, float value) {
     kernelOf(kernel)->setChainValue(index, value);
 }
 
-float KMGet(const KMKernel* kernel, uint32_t index) { return kernelOf(kernel)->chainValue(index); }
+float KMGet(const KMKernel* kernel, uint32_t index) {
+    return kernelOf(kernel)->chainValue(index);
+}
 
 void KMSetAuditionMatch(KMKernel* kernel, int32_t on) {
     kernelOf(kernel)->setAuditionMatch(on != 0);
@@ -54,29 +59,45 @@ void KMSetEQShape(KMKernel* kernel, uint32_t band, int32_t kind, int32_t section
     kernelOf(kernel)->setEQShape(band, kind, sections);
 }
 
-void KMSetEQBand(KMKernel* kernel, uint32_t band, int32_t enabled, float frequencyHz,
-                 float gainDb, float q) {
+void KMSetEQBand(KMKernel* kernel, uint32_t band, int32_t enabled, float frequencyHz, float gainDb,
+                 float q) {
     kernelOf(kernel)->setEQBand(band, enabled != 0, frequencyHz, gainDb, q);
 }
 
-float KMTruePeak(const KMKernel* kernel) { return kernelOf(kernel)->truePeakDb(); }
+float KMTruePeak(const KMKernel* kernel) {
+    return kernelOf(kernel)->truePeakDb();
+}
 
 float KMDynamicReduction(const KMKernel* kernel, uint32_t band) {
     return kernelOf(kernel)->dynamicReductionDb(band);
 }
 
-float KMCorrelation(const KMKernel* kernel) { return kernelOf(kernel)->correlation(); }
+float KMCorrelation(const KMKernel* kernel) {
+    return kernelOf(kernel)->correlation();
+}
 
 void KMCopySpectrum(const KMKernel* kernel, float* destination64) {
     kernelOf(kernel)->copySpectrum(destination64);
 }
 
-float KMOutputRMS(const KMKernel* kernel) { return kernelOf(kernel)->outputRmsDb(); }
-float KMOutputLUFS(const KMKernel* kernel) { return kernelOf(kernel)->outputLufs(); }
-float KMReduction(const KMKernel* kernel) { return kernelOf(kernel)->reductionDb(); }
-float KMOutputPeak(const KMKernel* kernel) { return kernelOf(kernel)->outputPeakDb(); }
-float KMInputPeak(const KMKernel* kernel) { return kernelOf(kernel)->inputPeakDb(); }
-void KMResetMeters(KMKernel* kernel) { kernelOf(kernel)->requestMeterReset(); }
+float KMOutputRMS(const KMKernel* kernel) {
+    return kernelOf(kernel)->outputRmsDb();
+}
+float KMOutputLUFS(const KMKernel* kernel) {
+    return kernelOf(kernel)->outputLufs();
+}
+float KMReduction(const KMKernel* kernel) {
+    return kernelOf(kernel)->reductionDb();
+}
+float KMOutputPeak(const KMKernel* kernel) {
+    return kernelOf(kernel)->outputPeakDb();
+}
+float KMInputPeak(const KMKernel* kernel) {
+    return kernelOf(kernel)->inputPeakDb();
+}
+void KMResetMeters(KMKernel* kernel) {
+    kernelOf(kernel)->requestMeterReset();
+}
 
 float KMAutomationGet(const KMKernel* kernel, uint32_t address) {
     return kernelOf(kernel)->automationValue(address);
@@ -94,21 +115,35 @@ uint64_t KMAutomationRevision(const KMKernel* kernel) {
     return kernelOf(kernel)->automationRevision();
 }
 
-void KMSnapParameters(KMKernel* kernel) { kernelOf(kernel)->requestSnap(); }
+void KMSnapParameters(KMKernel* kernel) {
+    kernelOf(kernel)->requestSnap();
+}
 
 void KMProcess(KMKernel* kernel, float* left, float* right, uint32_t frames) {
     if (frames == 0) return;
     kernelOf(kernel)->processAutomated(left, right, frames);
 }
 
-uint32_t KMLatency(const KMKernel* kernel) { return kernelOf(kernel)->lookAhead(); }
+uint32_t KMLatency(const KMKernel* kernel) {
+    return kernelOf(kernel)->lookAhead();
+}
 
-void KMStartAnalysis(KMKernel* kernel) { kernelOf(kernel)->startAnalysis(); }
-void KMStopAnalysis(KMKernel* kernel) { kernelOf(kernel)->stopAnalysis(); }
-KMAnalysis KMGetAnalysis(const KMKernel* kernel) { return kernelOf(kernel)->analysis(); }
+void KMStartAnalysis(KMKernel* kernel) {
+    kernelOf(kernel)->startAnalysis();
+}
+void KMStopAnalysis(KMKernel* kernel) {
+    kernelOf(kernel)->stopAnalysis();
+}
+KMAnalysis KMGetAnalysis(const KMKernel* kernel) {
+    return kernelOf(kernel)->analysis();
+}
 
-uint64_t KMProcessedFrames(const KMKernel* kernel) { return kernelOf(kernel)->processedFrames(); }
-int32_t KMRenderStatus(const KMKernel* kernel) { return kernelOf(kernel)->renderStatus(); }
+uint64_t KMProcessedFrames(const KMKernel* kernel) {
+    return kernelOf(kernel)->processedFrames();
+}
+int32_t KMRenderStatus(const KMKernel* kernel) {
+    return kernelOf(kernel)->renderStatus();
+}
 
 void KMSetRenderStatus(KMKernel* kernel, int32_t status) {
     kernelOf(kernel)->setRenderStatus(status);

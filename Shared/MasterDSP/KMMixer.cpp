@@ -42,7 +42,9 @@ KMMixer* KMMixerCreate(const uint64_t* frameCounts, uint32_t stemCount, double s
     }
 }
 
-void KMMixerDestroy(KMMixer* mixer) { delete mixerOf(mixer); }
+void KMMixerDestroy(KMMixer* mixer) {
+    delete mixerOf(mixer);
+}
 
 KMKernel* KMMixerKernel(KMMixer* mixer, int32_t index) {
     if (index == -1) return handleOf(&mixerOf(mixer)->master());
@@ -62,11 +64,21 @@ void KMMixerChannel(KMMixer* mixer, int32_t index, float levelDb, float pan, int
         stem->setChannel(levelDb, pan, mute != 0, solo != 0, immediate != 0);
 }
 
-void KMMixerPlay(KMMixer* mixer) { mixerOf(mixer)->transport().play(); }
-void KMMixerPause(KMMixer* mixer) { mixerOf(mixer)->transport().pause(); }
-void KMMixerStop(KMMixer* mixer) { mixerOf(mixer)->transport().stop(); }
-int32_t KMMixerState(const KMMixer* mixer) { return mixerOf(mixer)->transport().state(); }
-uint64_t KMMixerPosition(const KMMixer* mixer) { return mixerOf(mixer)->transport().position(); }
+void KMMixerPlay(KMMixer* mixer) {
+    mixerOf(mixer)->transport().play();
+}
+void KMMixerPause(KMMixer* mixer) {
+    mixerOf(mixer)->transport().pause();
+}
+void KMMixerStop(KMMixer* mixer) {
+    mixerOf(mixer)->transport().stop();
+}
+int32_t KMMixerState(const KMMixer* mixer) {
+    return mixerOf(mixer)->transport().state();
+}
+uint64_t KMMixerPosition(const KMMixer* mixer) {
+    return mixerOf(mixer)->transport().position();
+}
 
 uint32_t KMMixerLatency(const KMMixer* mixer) {
     return mixerOf(mixer)->latency();

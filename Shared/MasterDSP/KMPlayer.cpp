@@ -26,19 +26,31 @@ KMPlayer* KMPlayerCreate(uint64_t frames, double sampleRate) {
     }
 }
 
-void KMPlayerDestroy(KMPlayer* player) { delete playerOf(player); }
+void KMPlayerDestroy(KMPlayer* player) {
+    delete playerOf(player);
+}
 
-KMKernel* KMPlayerKernel(KMPlayer* player) { return handleOf(&playerOf(player)->kernel()); }
+KMKernel* KMPlayerKernel(KMPlayer* player) {
+    return handleOf(&playerOf(player)->kernel());
+}
 
 int32_t KMPlayerLoad(KMPlayer* player, const float* left, const float* right, uint64_t offset,
                      uint32_t frames) {
     return playerOf(player)->source().load(left, right, offset, frames) ? 1 : 0;
 }
 
-void KMPlayerPlay(KMPlayer* player) { playerOf(player)->transport().play(); }
-void KMPlayerPause(KMPlayer* player) { playerOf(player)->transport().pause(); }
-void KMPlayerStop(KMPlayer* player) { playerOf(player)->transport().stop(); }
-int32_t KMPlayerState(const KMPlayer* player) { return playerOf(player)->transport().state(); }
+void KMPlayerPlay(KMPlayer* player) {
+    playerOf(player)->transport().play();
+}
+void KMPlayerPause(KMPlayer* player) {
+    playerOf(player)->transport().pause();
+}
+void KMPlayerStop(KMPlayer* player) {
+    playerOf(player)->transport().stop();
+}
+int32_t KMPlayerState(const KMPlayer* player) {
+    return playerOf(player)->transport().state();
+}
 uint64_t KMPlayerPosition(const KMPlayer* player) {
     return playerOf(player)->transport().position();
 }

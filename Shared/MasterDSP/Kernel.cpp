@@ -34,8 +34,12 @@ float decibels(double linear) noexcept {
 class DenormalGuard {
 public:
 #if defined(__x86_64__) || defined(__SSE__)
-    DenormalGuard() noexcept : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~DenormalGuard() { _mm_setcsr(saved_); }
+    DenormalGuard() noexcept : saved_(_mm_getcsr()) {
+        _mm_setcsr(saved_ | 0x8040u);
+    }
+    ~DenormalGuard() {
+        _mm_setcsr(saved_);
+    }
 
 private:
     unsigned saved_;
@@ -64,7 +68,9 @@ Kernel::Kernel(double sampleRate)
     for (auto& field : liveAnalysis_) field.store(0.0, std::memory_order_relaxed);
 }
 
-uint32_t Kernel::lookAhead() const noexcept { return lookAhead_; }
+uint32_t Kernel::lookAhead() const noexcept {
+    return lookAhead_;
+}
 
 void Kernel::configureAsStem() noexcept {
     role_.store(1.0f, std::memory_order_release);
@@ -232,7 +238,9 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
 
     // Compressor with parallel mix; the processed signal replaces the bands' output.
     const double targets[KMChainValueCount] = {
-        0.0, 0.0, 0.0,
+        0.0,
+        0.0,
+        0.0,
         chainTargets_[KMThreshold].load(std::memory_order_relaxed),
         chainTargets_[KMRatio].load(std::memory_order_relaxed),
         chainTargets_[KMMakeup].load(std::memory_order_relaxed),
@@ -291,7 +299,8 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         const uint32_t delayed = (firstSample + i - lookAhead_) & StereoRing::kMask;
         const double dryLeft = raw_.left[delayed];
         const double dryRight = raw_.right[delayed];
-        dryPower_ += powerSmoothing_ * ((dryLeft * dryLeft + dryRight * dryRight) / 2.0 - dryPower_);
+        dryPower_ +=
+            powerSmoothing_ * ((dryLeft * dryLeft + dryRight * dryRight) / 2.0 - dryPower_);
         processedPower_ +=
             powerSmoothing_ * ((yLeft * yLeft + yRight * yRight) / 2.0 - processedPower_);
         double dryGainTarget = 1.0, processedGainTarget = 1.0;
@@ -305,8 +314,10 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
 
         const double b = bypass[i];
-        float outLeft = static_cast<float>((1.0 - b) * yLeft * processedGain_ + b * dryLeft * dryGain_);
-        float outRight = static_cast<float>((1.0 - b) * yRight * processedGain_ + b * dryRight * dryGain_);
+        float outLeft =
+            static_cast<float>((1.0 - b) * yLeft * processedGain_ + b * dryLeft * dryGain_);
+        float outRight =
+            static_cast<float>((1.0 - b) * yRight * processedGain_ + b * dryRight * dryGain_);
         smoothedMono_ += k * (monoTarget_ - smoothedMono_);
         if (smoothedMono_ != 0.0) {
             const double m = smoothedMono_;
@@ -330,9 +341,10 @@ void Kernel::publishMeters(uint32_t n) noexcept {
     processedFrames_.fetch_add(n, std::memory_order_relaxed);
     for (auto& band : bands_) band.publishReduction();
     truePeakMeter_.store(decibels(outputTruePeak_.heldMaximum()), std::memory_order_relaxed);
-    correlation_.store(static_cast<float>(correlationLR_ /
-                                          std::sqrt(std::max(correlationLL_ * correlationRR_, 1e-24))),
-                       std::memory_order_relaxed);
+    correlation_.store(
+        static_cast<float>(correlationLR_ /
+                           std::sqrt(std::max(correlationLL_ * correlationRR_, 1e-24))),
+        std::memory_order_relaxed);
     outputRms_.store(decibels(std::sqrt(rmsSum_ / double(std::max<uint64_t>(rmsCount_, 1)))),
                      std::memory_order_relaxed);
     outputLufs_.store(static_cast<float>(outputLoudness_.integrated()), std::memory_order_relaxed);

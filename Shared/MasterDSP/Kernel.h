@@ -62,7 +62,8 @@ public:
     // Stores the true-peak flag, the width (only when finite, clamped 0..200), the mono flag.
     void setMasterOptions(bool truePeak, bool mono, float widthPercent) noexcept;
     // Ignored for band > 15 or a non-finite value.
-    void setDynamicEQ(uint32_t band, bool dynamic, float thresholdDb, float maxReductionDb) noexcept;
+    void setDynamicEQ(uint32_t band, bool dynamic, float thresholdDb,
+                      float maxReductionDb) noexcept;
     // Ignored for band > 15; kind clamped 0..3, sections 1..4.
     void setEQShape(uint32_t band, int32_t kind, int32_t sections) noexcept;
     // Ignored for band > 15 or a non-finite value; enabling raises the active band count.

@@ -13,7 +13,9 @@ namespace {
 constexpr float kChainLower[KMChainValueCount] = {-24, -9, -9, -48, 1, -24, -12, 0, 0};
 constexpr float kChainUpper[KMChainValueCount] = {24, 9, 9, 0, 6, 24, 0, 100, 1};
 
-float flag(bool on) noexcept { return on ? 1.0f : 0.0f; }
+float flag(bool on) noexcept {
+    return on ? 1.0f : 0.0f;
+}
 
 } // namespace
 
@@ -76,7 +78,9 @@ void Kernel::requestReset() noexcept {
     resetRequest_.store(true, std::memory_order_release);
 }
 
-void Kernel::requestSnap() noexcept { snapRequest_.store(true, std::memory_order_release); }
+void Kernel::requestSnap() noexcept {
+    snapRequest_.store(true, std::memory_order_release);
+}
 
 void Kernel::requestMeterReset() noexcept {
     meterResetRequest_.store(true, std::memory_order_release);
@@ -87,7 +91,9 @@ void Kernel::startAnalysis() noexcept {
     analysisCommand_.store(1, std::memory_order_release);
 }
 
-void Kernel::stopAnalysis() noexcept { analysisCommand_.store(2, std::memory_order_release); }
+void Kernel::stopAnalysis() noexcept {
+    analysisCommand_.store(2, std::memory_order_release);
+}
 
 // A pending meter reset (or full reset) already shows as cleared meters.
 float Kernel::truePeakDb() const noexcept {

@@ -77,9 +77,9 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
             dividedMaximum = windowMaximum;
             target = std::min(ceiling / std::max(windowMaximum, 1e-12), 1.0);
         }
-        smoothedGain = target < smoothedGain
-                           ? target
-                           : releaseCoefficient_ * smoothedGain + (1.0 - releaseCoefficient_) * target;
+        smoothedGain = target < smoothedGain ? target
+                                             : releaseCoefficient_ * smoothedGain +
+                                                   (1.0 - releaseCoefficient_) * target;
 
         blend += blendSmoothing_ * (blendTarget_ - blend);
         if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;

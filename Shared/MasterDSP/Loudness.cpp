@@ -28,8 +28,7 @@ StereoBiquad kWeightingShelf(double sampleRate) {
     shelf.c = {(kShelfHighGain + kShelfBandGain * k / kShelfQ + k * k) / a0,
                2.0 * (k * k - kShelfHighGain) / a0,
                (kShelfHighGain - kShelfBandGain * k / kShelfQ + k * k) / a0,
-               2.0 * (k * k - 1.0) / a0,
-               (1.0 - k / kShelfQ + k * k) / a0};
+               2.0 * (k * k - 1.0) / a0, (1.0 - k / kShelfQ + k * k) / a0};
     return shelf;
 }
 
@@ -42,10 +41,12 @@ StereoBiquad kWeightingHighPass(double sampleRate) {
 }
 
 uint32_t roundedFrames(double frames) {
-    return static_cast<uint32_t>(std::round(frames));  // halves away from zero
+    return static_cast<uint32_t>(std::round(frames)); // halves away from zero
 }
 
-double lufsOf(double meanSquare) { return 10.0 * std::log10(meanSquare) + kLevelOffset; }
+double lufsOf(double meanSquare) {
+    return 10.0 * std::log10(meanSquare) + kLevelOffset;
+}
 
 } // namespace
 
@@ -89,7 +90,9 @@ void Loudness::completeBlock() noexcept {
     dirty_ = true;
 }
 
-void Loudness::process(double left, double right) noexcept { process(&left, &right, 1); }
+void Loudness::process(double left, double right) noexcept {
+    process(&left, &right, 1);
+}
 
 void Loudness::process(const double* left, const double* right, uint32_t n) noexcept {
     // Runs of frames: the K-weighting of both channels as one 2-lane filter pair with its
@@ -124,9 +127,9 @@ double Loudness::integrated() noexcept {
     if (count == 0) return integrated_ = -180.0;
 
     const double relativeGate = lufsOf(sum / double(count)) - 10.0;
-    const auto firstBin = static_cast<int32_t>(std::clamp(
-        std::ceil((std::max(relativeGate, kGateLufs) - kGateLufs) * kBinsPerLu), 0.0,
-        double(kBins - 1)));
+    const auto firstBin = static_cast<int32_t>(
+        std::clamp(std::ceil((std::max(relativeGate, kGateLufs) - kGateLufs) * kBinsPerLu), 0.0,
+                   double(kBins - 1)));
     sum = 0.0;
     count = 0;
     for (int32_t bin = std::max(firstBin, lowestBin_); bin <= highestBin_; ++bin) {

@@ -58,9 +58,9 @@ private:
     bool dirty_ = true;
     double integrated_ = -180.0;
 
-    uint32_t slot_ = 0;               // frame count mod block length
-    uint32_t framesToBlock_;          // frames until the next block is complete
-    int32_t lowestBin_ = kBins;       // range of histogram bins ever filled since the last clear
+    uint32_t slot_ = 0;         // frame count mod block length
+    uint32_t framesToBlock_;    // frames until the next block is complete
+    int32_t lowestBin_ = kBins; // range of histogram bins ever filled since the last clear
     int32_t highestBin_ = -1;
 };
 

@@ -16,8 +16,8 @@ struct BandGeometry {
     double sinOmega;
 
     static BandGeometry of(double frequencyHz, double sampleRate) noexcept {
-        const double omega = 2.0 * std::numbers::pi * std::min(frequencyHz, 0.49 * sampleRate) /
-                             sampleRate;
+        const double omega =
+            2.0 * std::numbers::pi * std::min(frequencyHz, 0.49 * sampleRate) / sampleRate;
         return {std::cos(omega), std::sin(omega)};
     }
 };
@@ -58,7 +58,9 @@ BiquadCoefficients cutSection(bool highPass, BandGeometry geometry, int32_t k,
     return {b0, (1.0 - cosOmega) / a0, b0, a1, a2};
 }
 
-double amplitudeOf(double gainDb) noexcept { return std::pow(10.0, gainDb / 40.0); }
+double amplitudeOf(double gainDb) noexcept {
+    return std::pow(10.0, gainDb / 40.0);
+}
 
 } // namespace
 
@@ -74,19 +76,19 @@ BandDesign designBand(FilterKind kind, int32_t sections, double frequencyHz, dou
     const double alpha = geometry.sinOmega / (2.0 * q);
     BandDesign design;
     switch (kind) {
-    case FilterKind::bell:
-        design.sections[0] = bell(geometry.cosOmega, alpha, amplitudeOf(gainDb));
-        break;
-    case FilterKind::notch:
-        design.sections[0] = notch(geometry.cosOmega, alpha);
-        break;
-    case FilterKind::highPass:
-    case FilterKind::lowPass:
-        design.count = std::clamp(sections, 0, kMaxCutSections);
-        for (int32_t k = 0; k < design.count; ++k)
-            design.sections[k] =
-                cutSection(kind == FilterKind::highPass, geometry, k, design.count);
-        break;
+        case FilterKind::bell:
+            design.sections[0] = bell(geometry.cosOmega, alpha, amplitudeOf(gainDb));
+            break;
+        case FilterKind::notch:
+            design.sections[0] = notch(geometry.cosOmega, alpha);
+            break;
+        case FilterKind::highPass:
+        case FilterKind::lowPass:
+            design.count = std::clamp(sections, 0, kMaxCutSections);
+            for (int32_t k = 0; k < design.count; ++k)
+                design.sections[k] =
+                    cutSection(kind == FilterKind::highPass, geometry, k, design.count);
+            break;
     }
     return design;
 }
@@ -132,7 +134,8 @@ void ParametricBand::beginBlock(double k) noexcept {
     const double gainTarget = targets.enabled.load(std::memory_order_relaxed) > 0.5f
                                   ? targets.gain.load(std::memory_order_relaxed)
                                   : 0.0;
-    smoothedFrequency_ += k * (targets.frequency.load(std::memory_order_relaxed) - smoothedFrequency_);
+    smoothedFrequency_ +=
+        k * (targets.frequency.load(std::memory_order_relaxed) - smoothedFrequency_);
     smoothedQ_ += k * (targets.q.load(std::memory_order_relaxed) - smoothedQ_);
     smoothedGain_ += k * (gainTarget - smoothedGain_);
 
@@ -200,7 +203,7 @@ public:
     // output before the lanes are filtered.
     template <class Detected>
     [[gnu::target("avx2")]] inline StereoLanes run(StereoLanes x, bool redesign,
-                                           Detected&& detected) noexcept {
+                                                   Detected&& detected) noexcept {
         const QuadLanes lanes{x[0], x[1], x[0], x[1]};
         QuadLanes y;
         if (redesign) {
@@ -327,9 +330,8 @@ template <class Front>
 }
 
 // The same pair loop for any x86-64 and with the 4-lane AVX2 front.
-void ParametricBand::runPairPortable(ParametricBand& first, ParametricBand& second,
-                                     double* left, double* right, uint32_t n,
-                                     bool redesignFirst) noexcept {
+void ParametricBand::runPairPortable(ParametricBand& first, ParametricBand& second, double* left,
+                                     double* right, uint32_t n, bool redesignFirst) noexcept {
     runPair<StereoFront>(first, second, left, right, n, redesignFirst);
 }
 
@@ -337,9 +339,9 @@ void ParametricBand::runPairPortable(ParametricBand& first, ParametricBand& seco
 // Flattened: the AVX2 members of QuadFront inline only into an AVX2 function, so the portable
 // Runner around them must be inlined here as well.
 __attribute__((flatten)) void ParametricBand::runPairAvx2(ParametricBand& first,
-                                                         ParametricBand& second, double* left,
-                                                         double* right, uint32_t n,
-                                                         bool redesignFirst) noexcept {
+                                                          ParametricBand& second, double* left,
+                                                          double* right, uint32_t n,
+                                                          bool redesignFirst) noexcept {
     runPair<QuadFront>(first, second, left, right, n, redesignFirst);
 }
 #endif

@@ -55,8 +55,7 @@ public:
     // Runs n frames in place. active: enabled and within the active band count for these
     // frames. redesignFirst: the first frame sits on a multiple of 64 of the sample counter,
     // where a bell follows its reduction. Real-time: no allocation, no lock.
-    void process(double* left, double* right, uint32_t n, bool active,
-                 bool redesignFirst) noexcept;
+    void process(double* left, double* right, uint32_t n, bool active, bool redesignFirst) noexcept;
 
     // Two active bands in series over n frames: the same result as first.process(...) then
     // second.process(...), computed interleaved for speed.
@@ -80,15 +79,15 @@ private:
     // processPair's loop over Front, compiled for any x86-64 and for AVX2; pairLoop_ is the one
     // chosen when the library is loaded.
     template <class Front>
-    static void runPair(ParametricBand& first, ParametricBand& second, double* left,
-                        double* right, uint32_t n, bool redesignFirst) noexcept;
+    static void runPair(ParametricBand& first, ParametricBand& second, double* left, double* right,
+                        uint32_t n, bool redesignFirst) noexcept;
     static void runPairPortable(ParametricBand& first, ParametricBand& second, double* left,
                                 double* right, uint32_t n, bool redesignFirst) noexcept;
 #if defined(__x86_64__)
     __attribute__((target("avx2"))) static void runPairAvx2(ParametricBand& first,
-                                                           ParametricBand& second, double* left,
-                                                           double* right, uint32_t n,
-                                                           bool redesignFirst) noexcept;
+                                                            ParametricBand& second, double* left,
+                                                            double* right, uint32_t n,
+                                                            bool redesignFirst) noexcept;
 #endif
     using PairLoop = void (*)(ParametricBand&, ParametricBand&, double*, double*, uint32_t,
                               bool) noexcept;
@@ -112,9 +111,9 @@ private:
     std::atomic<float> reading_{0.0f};
 
     // Constants of the rate.
-    double sampleSmoothing_ = 0.0;  // 15 ms per-sample glide of fade and reduction
-    double detectorAttack_ = 0.0;   // 10 ms
-    double detectorRelease_ = 0.0;  // 150 ms
+    double sampleSmoothing_ = 0.0; // 15 ms per-sample glide of fade and reduction
+    double detectorAttack_ = 0.0;  // 10 ms
+    double detectorRelease_ = 0.0; // 150 ms
 
     // Power thresholds of the dynamic gain computer, cached for the last settings read.
     float cachedThreshold_ = 1.0f, cachedMaxReduction_ = -1.0f;

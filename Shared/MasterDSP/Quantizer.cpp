@@ -8,7 +8,7 @@
 namespace {
 
 constexpr uint64_t kUnseeded = 0;
-constexpr uint64_t kSeed = 2435012483u;  // 0x91235783
+constexpr uint64_t kSeed = 2435012483u; // 0x91235783
 
 // Marsaglia's 64-bit xorshift (shifts 13, 7, 17).
 inline uint64_t nextState(uint64_t s) {

@@ -54,17 +54,18 @@ const FftTables& fftTables() noexcept {
 // otherwise std::complex's product keeps an infinite part infinite instead of turning it
 // into NaN.
 template <bool kFinite>
-inline __attribute__((always_inline)) void butterflyGroup(double* __restrict evenRe, double* __restrict evenIm,
-                                                          double* __restrict oddRe, double* __restrict oddIm,
-                                                          const double* __restrict wRe, const double* __restrict wIm,
-                                                          int half) noexcept {
+inline __attribute__((always_inline)) void butterflyGroup(
+    double* __restrict evenRe, double* __restrict evenIm, double* __restrict oddRe,
+    double* __restrict oddIm, const double* __restrict wRe, const double* __restrict wIm,
+    int half) noexcept {
     for (int i = 0; i < half; ++i) {
         double productRe, productIm;
         if constexpr (kFinite) {
             productRe = oddRe[i] * wRe[i] - oddIm[i] * wIm[i];
             productIm = oddRe[i] * wIm[i] + oddIm[i] * wRe[i];
         } else {
-            const auto product = std::complex<double>(oddRe[i], oddIm[i]) * std::complex<double>(wRe[i], wIm[i]);
+            const auto product =
+                std::complex<double>(oddRe[i], oddIm[i]) * std::complex<double>(wRe[i], wIm[i]);
             productRe = product.real();
             productIm = product.imag();
         }
@@ -89,7 +90,7 @@ inline __attribute__((always_inline)) void butterflies(double* re, double* im) n
         im[start] = i0 + i2;
         re[start + 2] = r0 - r2;
         im[start + 2] = i0 - i2;
-        re[start + 1] = r1 + i3;  // a1 + (−i)·a3
+        re[start + 1] = r1 + i3; // a1 + (−i)·a3
         im[start + 1] = i1 - r3;
         re[start + 3] = r1 - i3;
         im[start + 3] = i1 + r3;
@@ -184,8 +185,9 @@ void Spectrum::analyse() noexcept {
 bool Spectrum::packBothChannels() noexcept {
     const uint16_t* reversed = fftTables().reversed;
     bool modest = true;
-    for (int n = 0; n < kSize; ++n)  // no early exit, so that it vectorises
-        modest &= (std::fabs(bufferLeft_[n]) <= kPackedLimit) & (std::fabs(bufferRight_[n]) <= kPackedLimit);
+    for (int n = 0; n < kSize; ++n) // no early exit, so that it vectorises
+        modest &= (std::fabs(bufferLeft_[n]) <= kPackedLimit) &
+                  (std::fabs(bufferRight_[n]) <= kPackedLimit);
     if (!modest) return false;
     for (int n = 0; n < kSize; ++n) {
         transformRe_[reversed[n]] = bufferLeft_[n] * window_[n];
@@ -194,9 +196,11 @@ bool Spectrum::packBothChannels() noexcept {
     finiteButterflies(transformRe_, transformIm_);
     for (uint32_t bin = 1; bin <= highestBin_; ++bin) {
         const uint32_t mirror = kSize - bin;
-        binPower_[bin] = (transformRe_[bin] * transformRe_[bin] + transformIm_[bin] * transformIm_[bin] +
-                          transformRe_[mirror] * transformRe_[mirror] + transformIm_[mirror] * transformIm_[mirror]) /
-                         4.0;
+        binPower_[bin] =
+            (transformRe_[bin] * transformRe_[bin] + transformIm_[bin] * transformIm_[bin] +
+             transformRe_[mirror] * transformRe_[mirror] +
+             transformIm_[mirror] * transformIm_[mirror]) /
+            4.0;
     }
     return true;
 }
@@ -210,7 +214,8 @@ void Spectrum::transformEachChannel() noexcept {
         transformIm_[n] = 0.0;
     }
     anyButterflies(transformRe_, transformIm_);
-    for (uint32_t bin = 1; bin <= highestBin_; ++bin) binPower_[bin] = powerOf(transformRe_[bin], transformIm_[bin]);
+    for (uint32_t bin = 1; bin <= highestBin_; ++bin)
+        binPower_[bin] = powerOf(transformRe_[bin], transformIm_[bin]);
 
     for (int n = 0; n < kSize; ++n) {
         transformRe_[reversed[n]] = bufferRight_[n] * window_[n];
@@ -224,10 +229,12 @@ void Spectrum::transformEachChannel() noexcept {
 void Spectrum::publishBandLevels() noexcept {
     for (int k = 0; k < kBands; ++k) {
         double power = 0.0;
-        for (uint32_t bin = firstBin_[k]; bin <= lastBin_[k]; ++bin) power = std::max(power, binPower_[bin]);
+        for (uint32_t bin = firstBin_[k]; bin <= lastBin_[k]; ++bin)
+            power = std::max(power, binPower_[bin]);
         // A Hann-windowed full-scale sine centred on a bin has |X| = 2048 / 4.
         const double magnitude = std::sqrt(power) * 4.0 / kSize;
-        const double level = std::max(20.0 * std::log10(std::fmax(magnitude, 1e-9)), double(kFloorDb));
+        const double level =
+            std::max(20.0 * std::log10(std::fmax(magnitude, 1e-9)), double(kFloorDb));
         const float falling = levels_[k].load(std::memory_order_relaxed) - 3.0f;
         levels_[k].store(std::max(static_cast<float>(level), falling), std::memory_order_relaxed);
     }

@@ -31,7 +31,7 @@ public:
     static void fft(std::complex<double>* data) noexcept;
 
 private:
-    static constexpr int kBins = kSize / 2;  // bins 0..1023 below Nyquist
+    static constexpr int kBins = kSize / 2; // bins 0..1023 below Nyquist
 
     void analyse() noexcept;
     bool packBothChannels() noexcept;

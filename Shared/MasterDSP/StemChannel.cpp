@@ -47,9 +47,8 @@ void StemChannel::takeImmediateChange(bool anySoloed) noexcept {
     rightGain_ = target.right;
 }
 
-void StemChannel::mixInto(uint64_t cursor, uint32_t frames, float* scratchLeft,
-                          float* scratchRight, float* left, float* right, bool anySoloed,
-                          double glide) noexcept {
+void StemChannel::mixInto(uint64_t cursor, uint32_t frames, float* scratchLeft, float* scratchRight,
+                          float* left, float* right, bool anySoloed, double glide) noexcept {
     source_.read(cursor, scratchLeft, scratchRight, frames);
     kernel_.process(scratchLeft, scratchRight, frames);
 
@@ -69,6 +68,8 @@ void StemChannel::mixInto(uint64_t cursor, uint32_t frames, float* scratchLeft,
     rightGain_ = std::fabs(target.right - rightGain) < settledGap ? target.right : rightGain;
 }
 
-void StemChannel::restart() noexcept { restartKernel(kernel_, processedAtRestart_); }
+void StemChannel::restart() noexcept {
+    restartKernel(kernel_, processedAtRestart_);
+}
 
 } // namespace kovix::dsp

@@ -41,8 +41,7 @@ void StemMixer::render(float* left, float* right, uint32_t n) noexcept {
 
     uint32_t done = 0;
     while (done < n && cursor_ < end) {
-        const uint32_t piece =
-            uint32_t(std::min<uint64_t>({n - done, pieceFrames, end - cursor_}));
+        const uint32_t piece = uint32_t(std::min<uint64_t>({n - done, pieceFrames, end - cursor_}));
         float* pieceLeft = left + done;
         float* pieceRight = right + done;
         std::fill_n(pieceLeft, piece, 0.0f);

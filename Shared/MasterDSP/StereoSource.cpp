@@ -16,8 +16,7 @@ bool StereoSource::load(const float* left, const float* right, uint64_t offset,
     return true;
 }
 
-void StereoSource::read(uint64_t cursor, float* left, float* right,
-                        uint32_t count) const noexcept {
+void StereoSource::read(uint64_t cursor, float* left, float* right, uint32_t count) const noexcept {
     const uint64_t available = cursor < frames_ ? frames_ - cursor : 0;
     const uint32_t copied = uint32_t(std::min<uint64_t>(available, count));
     if (copied > 0) {

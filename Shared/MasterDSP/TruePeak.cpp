@@ -38,7 +38,7 @@ struct Rings {
         const double b = right[i];
         rings.left[position] = rings.left[position + kTaps] = a;
         rings.right[position] = rings.right[position + kTaps] = b;
-        const double* windowLeft = rings.left + position + 1;   // oldest first
+        const double* windowLeft = rings.left + position + 1; // oldest first
         const double* windowRight = rings.right + position + 1;
 
         // Per phase and channel, four partial sums in one vector; fully unrolled so that all
@@ -59,8 +59,12 @@ struct Rings {
             std::memcpy(&h1, reversed[1] + m, sizeof h1);
             std::memcpy(&h2, reversed[2] + m, sizeof h2);
             std::memcpy(&h3, reversed[3] + m, sizeof h3);
-            left1 += h1 * l; left2 += h2 * l; left3 += h3 * l;
-            right1 += h1 * r; right2 += h2 * r; right3 += h3 * r;
+            left1 += h1 * l;
+            left2 += h2 * l;
+            left3 += h3 * l;
+            right1 += h1 * r;
+            right2 += h2 * r;
+            right3 += h3 * r;
         }
         // The six dot products as (x0 + x1) + (x2 + x3) of their partial sums, summed four at a
         // time by transposing pairs of lanes, then their magnitudes compared lane by lane.
@@ -75,13 +79,15 @@ struct Rings {
                            __builtin_shufflevector(pairsLeft, pairsMixed, 2, 3, 6, 7);
         const Vec4 second = __builtin_shufflevector(pairsRight, zero, 0, 1, 4, 5) +
                             __builtin_shufflevector(pairsRight, zero, 2, 3, 6, 7);
-        const Vec4 others{a, b, centre * windowLeft[kTaps - 1 - 15], centre * windowRight[kTaps - 1 - 15]};
+        const Vec4 others{a, b, centre * windowLeft[kTaps - 1 - 15],
+                          centre * windowRight[kTaps - 1 - 15]};
         const Vec4 absFirst = first > -first ? first : -first;
         const Vec4 absSecond = second > -second ? second : -second;
         const Vec4 absOthers = others > -others ? others : -others;
         const Vec4 pairMax = absFirst > absSecond ? absFirst : absSecond;
         const Vec4 largest = pairMax > absOthers ? pairMax : absOthers;
-        const double value = std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
+        const double value =
+            std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
         if (framePeaks) framePeaks[i] = value; // the same for every frame: a predicted branch
         blockMax = std::max(blockMax, value);
         position = (position + 1) & (kTaps - 1);

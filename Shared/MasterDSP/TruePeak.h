@@ -33,7 +33,9 @@ public:
     void clear() noexcept;
 
     // Tap k of phase p (phase p interpolates at p/4 of a sample), as designed.
-    double coefficient(int phase, int tap) const noexcept { return reversed_[phase][kTaps - 1 - tap]; }
+    double coefficient(int phase, int tap) const noexcept {
+        return reversed_[phase][kTaps - 1 - tap];
+    }
 
 private:
     // Taps stored last-to-first, and each history written twice (at position and position + 32),
