@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "Decibels.h"
+
 namespace kovix::dsp {
 
 namespace {
@@ -11,10 +13,6 @@ namespace {
 // One-pole smoothing coefficient for a corner frequency.
 double onePole(double frequency, double sampleRate) {
     return 1.0 - std::exp(-2.0 * std::numbers::pi * frequency / sampleRate);
-}
-
-double dbOf(double linear) {
-    return 20.0 * std::log10(std::max(linear, 1e-9));
 }
 
 double finiteOrZero(float sample) {
@@ -81,15 +79,15 @@ void Analyzer::process(const float* left, const float* right, uint32_t n) noexce
 
 KMAnalysis Analyzer::result() noexcept {
     KMAnalysis analysis{};
-    analysis.rms = dbOf(std::sqrt(sumOfSquares_ / double(std::max<uint64_t>(sampleCount_, 1))));
-    analysis.peak = dbOf(peak_);
+    analysis.rms = levelDb(std::sqrt(sumOfSquares_ / double(std::max<uint64_t>(sampleCount_, 1))));
+    analysis.peak = levelDb(peak_);
     const double total = std::max(sumOfSquares_, 1e-18);
     analysis.low = 10.0 * std::log10(std::max(lowEnergy_, 1e-18) / total);
     analysis.high = 10.0 * std::log10(std::max(highEnergy_, 1e-18) / total);
     analysis.crest = analysis.peak - analysis.rms;
     analysis.seconds = double(sampleCount_) / 2.0 / sampleRate_;
     analysis.lufs = loudness_.integrated();
-    analysis.truePeak = dbOf(truePeak_.flushedMaximum());
+    analysis.truePeak = levelDb(truePeak_.flushedMaximum());
     analysis.channelCount = static_cast<uint32_t>(channelCount_);
     return analysis;
 }

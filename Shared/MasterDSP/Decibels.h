@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -55,6 +56,12 @@ inline double powerDb(double power) noexcept {
 // 20 log10(amplitude): the level of an amplitude in dB.
 inline double amplitudeDb(double amplitude) noexcept {
     return fastLog2(amplitude) * (20.0 * std::numbers::ln2 / std::numbers::ln10);
+}
+
+// The level of an amplitude in dB as the meters and analyses report it: exact, and floored at
+// 1e-9 so silence reads -180 dB, the "not measured" value.
+inline double levelDb(double amplitude) noexcept {
+    return 20.0 * std::log10(std::max(amplitude, 1e-9));
 }
 
 } // namespace kovix::dsp

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "Decibels.h"
 #include "ShelvingEQ.h"
 
 #if defined(__x86_64__) || defined(__SSE__)
@@ -26,7 +27,7 @@ double perBlockSmoothing(uint32_t n, double seconds, double rate) noexcept {
 }
 
 float decibels(double linear) noexcept {
-    return static_cast<float>(20.0 * std::log10(std::max(linear, 1e-9)));
+    return static_cast<float>(levelDb(linear));
 }
 
 // Sets flush-to-zero and denormals-are-zero while the chain runs (envelopes and smoothers
