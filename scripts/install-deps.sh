@@ -10,8 +10,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # session model (locales: the number-format tests run under de_DE.UTF-8)
   nlohmann-json3-dev uuid-dev libutf8proc-dev locales
+  # audio files: libsndfile, and FFmpeg for M4A/AAC
+  libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # real-time output (PortAudio), tested on a JACK dummy server
+  portaudio19-dev jackd2
+  # the plug-in bundle and the real hosts that load it; peers for the benchmarks
+  lv2-dev liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
+  # Qt 6 Widgets, fonts, and an X server for screenshots of real windows
+  qt6-base-dev fonts-dejavu-core fontconfig xvfb xauth x11-apps imagemagick
   # independent references used by the tests and benchmarks
-  libebur128-dev sox
+  libebur128-dev sox libsox-fmt-mp3 ffmpeg
 )
 
 # A German locale, so tests can prove that texts ignore the process locale.
