@@ -128,6 +128,8 @@ public:
 
 private:
     void applyToTree(const models::Session& session);
+    // Allocation after the format check: new engine, carried values, scratch, published slot.
+    void makeRenderResources(const platform::AudioFormat& format);
     void sendGesture(const platform::AudioUnitParameter& parameter, float value,
                      platform::ParameterEventType type);
 
