@@ -35,6 +35,9 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_SANITIZ
 cmake --build build-tsan -j "$jobs"
 run_ctest --test-dir build-tsan -R 'Concurrency'
 
+echo "== engine for 64-bit Arm (clang, syntax only)"
+bash scripts/arm64-check.sh
+
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzzers"
     bash scripts/fuzz.sh
