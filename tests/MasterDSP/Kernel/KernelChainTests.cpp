@@ -250,6 +250,8 @@ TEST(KernelChain, ZeroFrameProcessConsumesRequestsAndPublishes) {
 TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     auto kernel = makeKernel();
     KMSet(kernel.get(), KMInputGain, 6.0f);
+    KMSetEQBand(kernel.get(), 0, 1, 1000.0f, 0.0f, 1.0f);
+    KMSetDynamicEQ(kernel.get(), 0, 1, -60.0f, 6.0f);
     KMSnapParameters(kernel.get());
     Stereo signal(9600);
     signal.left = noise(0.5, 9600, 1);
@@ -257,7 +259,9 @@ TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     const Stereo input = signal;
     processInBlocks(kernel.get(), signal, 512);
     const float inputPeak = KMInputPeak(kernel.get());
+    EXPECT_GT(KMDynamicReduction(kernel.get(), 0), 1.0f);
     KMReset(kernel.get());
+    EXPECT_EQ(KMDynamicReduction(kernel.get(), 0), 0.0f);
     EXPECT_EQ(KMTruePeak(kernel.get()), -180.0f);
     EXPECT_EQ(KMOutputRMS(kernel.get()), -180.0f);
     EXPECT_EQ(KMOutputLUFS(kernel.get()), -180.0f);
@@ -270,6 +274,8 @@ TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     // After the reset the kernel behaves exactly like a fresh one with the same settings.
     auto fresh = makeKernel();
     KMSet(fresh.get(), KMInputGain, 6.0f);
+    KMSetEQBand(fresh.get(), 0, 1, 1000.0f, 0.0f, 1.0f);
+    KMSetDynamicEQ(fresh.get(), 0, 1, -60.0f, 6.0f);
     KMSnapParameters(fresh.get());
     Stereo warm(2048), settled(2048);
     Stereo primer(9600);
