@@ -8,6 +8,7 @@
 
 #include "Kernel.h"
 #include "KernelTestSupport.h"
+#include "Measure/Ebur128Reference.h"
 
 namespace kovix::test {
 namespace {
@@ -182,6 +183,8 @@ TEST(KernelChain, OneChannelKernelSumsToMid) {
     const KMAnalysis analysis = KMGetAnalysis(kernel.get());
     EXPECT_EQ(analysis.channelCount, 1u);
     EXPECT_NEAR(analysis.rms, dbOf(0.2 / std::sqrt(2.0)), 0.01); // the left tone only
+    // One channel is measured once: the mid read as a mono file, not 3 dB louder as two.
+    EXPECT_NEAR(KMOutputLUFS(kernel.get()), ebur128Measure(signal.left, nullptr, 48000).lufs, 0.1);
 }
 
 // Stem role: delayed like a master but not limited once the blend has faded out.
