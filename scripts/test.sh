@@ -35,13 +35,13 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_SANITIZ
 cmake --build build-tsan -j "$jobs"
 run_ctest --test-dir build-tsan -R 'Concurrency'
 
-echo "== engine for 64-bit Arm (clang, syntax only)"
-bash scripts/arm64-check.sh
-
 if [ -f scripts/fuzz.sh ]; then
     echo "== fuzzers"
     bash scripts/fuzz.sh
 fi
+
+echo "== engine for 64-bit Arm (clang, syntax only)"
+bash scripts/arm64-check.sh
 
 # One closing line over every ctest run above (a failure has already stopped the script).
 passed=$(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | awk '{sum += $NF} END {print sum + 0}')
