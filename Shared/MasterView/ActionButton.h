@@ -1,5 +1,5 @@
-// The program's one titled button: a symbol before the title, 11 pt medium, exactly 156 × 30
-// whatever the title (a longer title is shortened with "…", never widening the button), and the
+// The program's one titled button: a symbol before the title, 11-point medium type, exactly 156 ×
+// 30 whatever the title (a longer title is shortened with "…", never widening the button), and the
 // primary or ordinary look of the kit's style sheet (dynamic property `primary`). Its tooltip is
 // the help text its call site attaches, else buttonHelp() of its title. Setters change only what
 // differs, so a view may call them on every refresh. Main thread only.

@@ -1,6 +1,7 @@
 #include "CardFrame.h"
 
 #include "KitStyle.h"
+#include "Look.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -13,8 +14,7 @@ CardFrame::CardFrame(const QString& heading, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     heading_->setObjectName(QStringLiteral("cardHeading"));
     heading_->setTextFormat(Qt::PlainText);
-    QFont font = heading_->font();
-    font.setPointSizeF(10);
+    QFont font = fontOfSize(QStringLiteral("DejaVu Sans"), 10);
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
     heading_->setFont(font);

@@ -1,5 +1,5 @@
 // The frame of every card: the heading as written (numbered capitals such as "01  DEIN SONG"),
-// 10 pt semibold with 1.3 letter spacing in `accent`, 12 points above the content, 18 points of
+// 10-point semibold with 1.3 letter spacing in `accent`, 12 points above the content, 18 points of
 // margin, the `panel` fill with corner radius 10 and a faint 1-point outline. Takes the full width
 // it is offered, content at the top left. Main thread only.
 #pragma once

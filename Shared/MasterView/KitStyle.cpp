@@ -36,7 +36,7 @@ const QString& kitStyleSheet() {
             " border-radius: 10px; }"
             "kovix--view--CardFrame > QLabel#cardHeading { color: %3; }"
             "kovix--view--ActionButton { background-color: %4; border: 1px solid %5;"
-            " border-radius: 6px; color: %6; font-size: 11pt; font-weight: 500;"
+            " border-radius: 6px; color: %6; font-size: 11px; font-weight: 500;"
             " padding: 0px 6px; }"
             "kovix--view--ActionButton:pressed { background-color: %7; }"
             "kovix--view--ActionButton[primary=\"true\"] { background-color: %8;"

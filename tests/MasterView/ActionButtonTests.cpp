@@ -96,7 +96,7 @@ private slots:
         QVERIFY(longOne->text().endsWith(QChar(0x2026)));
         QVERIFY(longTitle.startsWith(longOne->text().chopped(1)));
         QCOMPARE(longOne->accessibleName(), longTitle);
-        QCOMPARE(longOne->font().pointSizeF(), 11.0);
+        QCOMPARE(longOne->font().pixelSize(), 11); // a point is a logical pixel
         QCOMPARE(longOne->font().weight(), QFont::Medium);
     }
 
@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(card->heading(), QStringLiteral("07  PRESETS & EXPORT"));
         auto* heading = card->findChild<QLabel*>(QStringLiteral("cardHeading"));
         QVERIFY(heading);
-        QCOMPARE(heading->font().pointSizeF(), 10.0);
+        QCOMPARE(heading->font().pixelSize(), 10);
         QCOMPARE(heading->font().weight(), QFont::DemiBold);
         QVERIFY(std::abs(heading->font().letterSpacing() - 1.3) <= 1.0 / 64); // stored in 1/64
         QCOMPARE(card->width(), window.width() - 2 * column->contentsMargins().left());
