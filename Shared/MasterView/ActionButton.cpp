@@ -20,7 +20,6 @@ ActionButton::ActionButton(const QString& title, const QString& symbol, bool pri
     : QPushButton(parent), title_(title), symbol_(symbol), primary_(primary) {
     setFixedSize(kWidth, kHeight);
     setIconSize({kSymbolSize, kSymbolSize});
-    setCursor(Qt::PointingHandCursor);
     setProperty("primary", primary_);
     setStyleSheet(kitStyleSheet());
     showTitle();
