@@ -31,7 +31,7 @@ void PluginSignalReadout::update(std::uint64_t frames, float peak, std::int32_t 
         candidate.error = true;
     } else if (frames == 0) {
         candidate.text = QStringLiteral("Noch keine Audioblöcke – Logic abspielen");
-    } else if (!lastAdvance_ || clock_() - *lastAdvance_ > kPauseAfter) {
+    } else if (clock_() - lastAdvance_ > kPauseAfter) {
         candidate.text = QStringLiteral("Audiofluss pausiert – Logic abspielen");
     } else {
         candidate.active = true;

@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <cstdint>
-#include <optional>
 
 namespace kovix::view {
 
@@ -44,8 +43,9 @@ private:
     MonotonicClock clock_;
     Snapshot snapshot_;
     std::uint64_t lastFrames_ = 0;
-    // When lastFrames_ last changed; empty until the count first moves (long ago).
-    std::optional<std::chrono::steady_clock::time_point> lastAdvance_;
+    // When lastFrames_ last changed. Read only for a non-zero count, which was new once, so it
+    // has always been set by then.
+    std::chrono::steady_clock::time_point lastAdvance_{};
 };
 
 } // namespace kovix::view
