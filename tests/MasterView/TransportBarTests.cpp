@@ -11,6 +11,7 @@
 #include "WindowFixture.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -237,6 +238,23 @@ private slots:
         QTest::mouseClick(picker->segmentButton(1), Qt::LeftButton);
         QCOMPARE(picker->value(), QStringLiteral("Master"));
         QVERIFY(!fixture.model->canUndo());
+    }
+
+    // The longest tooltip of the bars, shown as the platform shows it: wrapped, umlauts intact.
+    void roleTooltipScreenshot() {
+        WindowFixture fixture(Situation::PluginMaster);
+        BarWindow shown(fixture);
+        auto* picker = shown.find<SegmentedControl>("rolePicker");
+        QHelpEvent hover(QEvent::ToolTip, QPoint(10, 10), picker->mapToGlobal(QPoint(10, 10)));
+        QCoreApplication::sendEvent(picker->segmentButton(0), &hover);
+        QWidget* tip = nullptr;
+        QTRY_VERIFY((tip = [] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel") && top->isVisible()) return top;
+            return static_cast<QWidget*>(nullptr);
+        }()));
+        QCOMPARE(static_cast<QLabel*>(tip)->text(), kRoleHelp);
+        QVERIFY(!test::screenshot(*tip, QStringLiteral("tooltip-plugin-role")).isNull());
     }
 
     void monoCheckboxWritesAndFollowsTheModel() {
