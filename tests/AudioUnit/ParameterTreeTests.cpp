@@ -196,6 +196,8 @@ TEST(ParameterTree, PresentsAllParametersInTreeOrderWithNewSessionValues) {
         EXPECT_EQ(tree->parameter(missing), nullptr) << missing;
     EXPECT_EQ(tree->parameter(258)->identifier(), "eq16_8");
     EXPECT_EQ(tree->parameter(110)->identifier(), "eq2_0");
+    EXPECT_EQ(parameterDescription(258)->spec.displayName, "EQ 16 · Max. Absenkung");
+    EXPECT_EQ(parameterDescription(109), nullptr);
 }
 
 TEST(ParameterTree, WritesAreClampedByTheEngineStoreToTheTreeRange) {

@@ -174,6 +174,38 @@ TEST(RenderBlock, ReportsAndStoresItsStatuses) {
     EXPECT_EQ(unit.renderStatus(), platform::kAudioUnitErr_TooManyFramesToProcess);
 }
 
+TEST(RenderBlock, ResetClearsTheSignalAndKeepsTheParameters) {
+    UnitFixture fixture;
+    const auto tree = fixture.unit->parameterTree();
+    tree->parameter(KMInputGain)->setValue(9);
+    allocate(*fixture.unit, 48000, 2);
+    const auto block = fixture.unit->internalRenderBlock();
+    render(block, programme(2, 1024, 7), {.frames = 1024});
+    fixture.unit->reset();
+
+    // Like a new kernel with the same parameters.
+    AddressValues values;
+    for (const auto& p : tree->allParameters())
+        values.emplace_back(static_cast<std::uint32_t>(p->address()), p->value());
+    TwinKernel twin(48000, 2, values);
+    const Channels input = programme(2, 512, 8);
+    Channels expected = input;
+    twin.process(expected, 0, 512);
+    const auto result = render(block, input, {.frames = 512});
+    EXPECT_EQ(tree->parameter(KMInputGain)->value(), 9);
+    EXPECT_TRUE(bitIdentical(result.output[0], expected[0]));
+    EXPECT_TRUE(bitIdentical(result.output[1], expected[1]));
+
+    // A running ramp stops where it stood.
+    const RenderEvent ramp{nullptr, 0, RenderEventType::parameterRamp, KMMakeup, -12, 100000};
+    render(block, input, {.frames = 512, .sampleTime = 0, .events = &ramp});
+    const float reached = tree->parameter(KMMakeup)->value();
+    EXPECT_LT(reached, 0);
+    fixture.unit->reset();
+    render(block, input, {.frames = 512});
+    EXPECT_EQ(tree->parameter(KMMakeup)->value(), reached);
+}
+
 TEST(RenderBlock, NullBuffersAndPullsThatDropTheirMemory) {
     UnitFixture fixture;
     allocate(*fixture.unit, 48000, 2);

@@ -163,6 +163,13 @@ TEST(SavedState, HostAutomationSinceTheLastEditIsSaved) {
     EXPECT_EQ(saved.targetRMS, -12);
     EXPECT_EQ(unit.sessionSnapshot()->eq[0].gain, 0);
     EXPECT_EQ(unit.readSession(session), saved);
+
+    // A document that cannot be encoded leaves its key out; the nine numbers stay.
+    session.targetRMS = std::numeric_limits<double>::quiet_NaN();
+    unit.setSessionSnapshot(session);
+    const auto state = unit.fullState();
+    EXPECT_FALSE(state->contains("KMSession"));
+    EXPECT_TRUE(state->contains("KMParameters"));
 }
 
 } // namespace
