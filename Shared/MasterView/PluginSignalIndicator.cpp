@@ -26,10 +26,14 @@ PluginSignalIndicator::PluginSignalIndicator(const PluginSignalReadout& readout,
         setCaptionStyle(*label);
         setTextColour(*label, secondaryText());
     }
-    // The status text may wrap, to two lines at most.
+    // The status text may wrap, to two lines at most: as tall as the label measures two lines.
     text_->setWordWrap(true);
-    text_->setMaximumHeight(2 * text_->fontMetrics().lineSpacing() +
-                            text_->contentsMargins().top());
+    const QMargins margins = text_->contentsMargins();
+    text_->setMaximumHeight(
+        text_->fontMetrics()
+            .boundingRect(QRect(0, 0, 1000, 1000), Qt::TextWordWrap, QStringLiteral("X\nX"))
+            .height() +
+        margins.top() + margins.bottom());
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -183,6 +183,21 @@ private slots:
                          QStringLiteral("PluginSignalIndicator-") +
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));
     }
+
+    // In a narrow row the status text wraps onto a second line instead of being cut off.
+    void signalIndicatorWrapsIntoTwoLines() {
+        PluginSignalReadout readout;
+        readout.update(0, -180, 0);
+        PluginSignalIndicator indicator(readout);
+        indicator.resize(200, indicator.heightForWidth(200));
+        indicator.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&indicator));
+        test::screenshot(indicator, QStringLiteral("PluginSignalIndicator-narrow"));
+        const auto* text = indicator.findChild<QLabel*>(QStringLiteral("signalText"));
+        const int line = text->fontMetrics().lineSpacing();
+        QVERIFY2(text->height() >= 2 * line, qPrintable(QString::number(text->height())));
+        QVERIFY(text->heightForWidth(text->width()) <= text->height());
+    }
 };
 
 KM_VIEW_TEST_MAIN(SmallReadoutViewsTests)
