@@ -10,88 +10,13 @@ namespace kovix::dsp {
 
 namespace {
 
-// Frequency-dependent terms shared by the bell, notch and detector designs.
-struct BandGeometry {
-    double cosOmega;
-    double sinOmega;
-
-    static BandGeometry of(double frequencyHz, double sampleRate) noexcept {
-        const double omega =
-            2.0 * std::numbers::pi * std::min(frequencyHz, 0.49 * sampleRate) / sampleRate;
-        return {std::cos(omega), std::sin(omega)};
-    }
-};
-
-// Cookbook peaking filter; amplitude = 10^(gain / 40).
-BiquadCoefficients bell(double cosOmega, double alpha, double amplitude) noexcept {
-    const double a0 = 1.0 + alpha / amplitude;
-    return {(1.0 + alpha * amplitude) / a0, -2.0 * cosOmega / a0, (1.0 - alpha * amplitude) / a0,
-            -2.0 * cosOmega / a0, (1.0 - alpha / amplitude) / a0};
-}
-
-BiquadCoefficients notch(double cosOmega, double alpha) noexcept {
-    const double a0 = 1.0 + alpha;
-    return {1.0 / a0, -2.0 * cosOmega / a0, 1.0 / a0, -2.0 * cosOmega / a0, (1.0 - alpha) / a0};
-}
-
 // Band pass with 0 dB peak gain: the dynamic detector.
 BiquadCoefficients bandPass(double cosOmega, double alpha) noexcept {
     const double a0 = 1.0 + alpha;
     return {alpha / a0, 0.0, -alpha / a0, -2.0 * cosOmega / a0, (1.0 - alpha) / a0};
 }
 
-// Section k of an order-2N Butterworth cut.
-BiquadCoefficients cutSection(bool highPass, BandGeometry geometry, int32_t k,
-                              int32_t count) noexcept {
-    const double sectionQ =
-        1.0 / (2.0 * std::cos((2.0 * k + 1.0) * std::numbers::pi / (4.0 * count)));
-    const double alpha = geometry.sinOmega / (2.0 * sectionQ);
-    const double a0 = 1.0 + alpha;
-    const double cosOmega = geometry.cosOmega;
-    const double a1 = -2.0 * cosOmega / a0;
-    const double a2 = (1.0 - alpha) / a0;
-    if (highPass) {
-        const double b0 = (1.0 + cosOmega) / 2.0 / a0;
-        return {b0, -(1.0 + cosOmega) / a0, b0, a1, a2};
-    }
-    const double b0 = (1.0 - cosOmega) / 2.0 / a0;
-    return {b0, (1.0 - cosOmega) / a0, b0, a1, a2};
-}
-
-double amplitudeOf(double gainDb) noexcept {
-    return std::pow(10.0, gainDb / 40.0);
-}
-
 } // namespace
-
-double BandDesign::responseDb(double frequencyHz, double sampleRate) const noexcept {
-    double db = 0.0;
-    for (int32_t k = 0; k < count; ++k) db += sections[k].responseDb(frequencyHz, sampleRate);
-    return db;
-}
-
-BandDesign designBand(FilterKind kind, int32_t sections, double frequencyHz, double gainDb,
-                      double q, double sampleRate) noexcept {
-    const BandGeometry geometry = BandGeometry::of(frequencyHz, sampleRate);
-    const double alpha = geometry.sinOmega / (2.0 * q);
-    BandDesign design;
-    switch (kind) {
-        case FilterKind::bell:
-            design.sections[0] = bell(geometry.cosOmega, alpha, amplitudeOf(gainDb));
-            break;
-        case FilterKind::notch:
-            design.sections[0] = notch(geometry.cosOmega, alpha);
-            break;
-        case FilterKind::highPass:
-        case FilterKind::lowPass:
-            design.count = std::clamp(sections, 0, kMaxCutSections);
-            for (int32_t k = 0; k < design.count; ++k)
-                design.sections[k] =
-                    cutSection(kind == FilterKind::highPass, geometry, k, design.count);
-            break;
-    }
-    return design;
-}
 
 void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled) noexcept {
     sampleRate_ = sampleRate;
@@ -109,7 +34,7 @@ void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled)
 
 void ParametricBand::configure() noexcept {
     if (currentKind_ == FilterKind::bell) {
-        sections_[0].c = bell(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction_));
+        sections_[0].c = bellSection(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction_));
         sectionCount_ = 1;
         return;
     }
@@ -261,8 +186,8 @@ public:
             const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
             reduction_ += k * (target - reduction_);
             if (redesignBell)
-                front_.setSection(bell(band_.cosOmega_, band_.alpha_,
-                                       amplitudeOf(band_.smoothedGain_ - reduction_)));
+                front_.setSection(bellSection(band_.cosOmega_, band_.alpha_,
+                                              amplitudeOf(band_.smoothedGain_ - reduction_)));
         });
         fade_ += k * (fadeTarget_ - fade_);
         for (int32_t s = 1; s < count_; ++s) y = sections_[s].process(y);

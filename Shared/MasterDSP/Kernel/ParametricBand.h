@@ -3,30 +3,10 @@
 #include <atomic>
 #include <cstdint>
 
-#include "BiquadCoefficients.h"
+#include "BandDesign.h"
 #include "StereoBiquad.h"
 
 namespace kovix::dsp {
-
-// Engine filter-kind codes of an EQ band.
-enum class FilterKind : int32_t { bell = 0, highPass = 1, lowPass = 2, notch = 3 };
-
-inline constexpr int32_t kMaxCutSections = 4;
-
-// The biquad sections of one band shape. Bell and notch use one section; high and low pass
-// use 1..4 sections of 12 dB/octave that together form a Butterworth filter.
-struct BandDesign {
-    BiquadCoefficients sections[kMaxCutSections];
-    int32_t count = 1;
-
-    // Exact magnitude of the whole cascade at a frequency, in dB.
-    double responseDb(double frequencyHz, double sampleRate) const noexcept;
-};
-
-// Cookbook design of a band shape; the frequency is limited to 0.49 x the sample rate. Cuts
-// ignore gain and q. Pure, so the EQ plot can draw exactly what the band runs.
-BandDesign designBand(FilterKind kind, int32_t sections, double frequencyHz, double gainDb,
-                      double q, double sampleRate) noexcept;
 
 // One of the sixteen serial EQ bands of a kernel: a bell (optionally dynamic), a Butterworth
 // cut or a notch, fading in and out instead of switching.
