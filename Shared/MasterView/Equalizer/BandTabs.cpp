@@ -11,16 +11,17 @@ namespace kovix::view::eq {
 BandTabs::BandTabs(EqualizerPanel& panel, QWidget* parent) : QScrollArea(parent), panel_(panel) {
     setObjectName(QStringLiteral("bandTabs"));
     setFrameShape(QFrame::NoFrame);
-    setWidgetResizable(true);
+    // The strip sizes its row itself, so the scroll range is known as soon as tabs change.
+    setWidgetResizable(false);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* content = new QWidget;
-    content->setAutoFillBackground(false);
     row_ = new QHBoxLayout(content);
     row_->setContentsMargins(0, 0, 0, 4);
     row_->setSpacing(8);
     row_->addStretch();
     setWidget(content);
+    content->setAutoFillBackground(false); // setWidget fills it; the card shows through
     viewport()->setAutoFillBackground(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -40,11 +41,13 @@ void BandTabs::refresh() {
         auto* tab = new BandTab(index);
         connect(tab, &QAbstractButton::clicked, this, [this, index] { panel_.select(index); });
         row_->insertWidget(index, tab);
+        tab->show(); // now, so the row measures it before the strip is sized
         tabs_.push_back(tab);
     }
     const int current = panel_.current();
     for (std::size_t i = 0; i < tabs_.size(); ++i)
         tabs_[i]->setLook(int(i) == current, bands[i].enabled);
+    widget()->resize(row_->sizeHint().width(), 32);
     const int barHeight = horizontalScrollBar()->sizeHint().height();
     setFixedHeight(28 + 4 + barHeight);
     if (current != centred_) centre(current);
@@ -57,7 +60,7 @@ void BandTabs::resizeEvent(QResizeEvent* event) {
 
 void BandTabs::centre(int index) {
     centred_ = index;
-    widget()->layout()->activate();
+    row_->activate(); // places tabs added in this refresh
     const QWidget* shown = tab(index);
     if (!shown) return;
     const int centre = shown->x() + shown->width() / 2;

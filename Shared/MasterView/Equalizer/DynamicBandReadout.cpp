@@ -2,8 +2,8 @@
 
 #include "EQHelp.h"
 #include "Look.h"
-#include "Readouts/PlaybackReadout.h"
 #include "ReadoutText.h"
+#include "Readouts/PlaybackReadout.h"
 
 namespace kovix::view::eq {
 

@@ -5,6 +5,7 @@
 #include "DynamicBandReadout.h"
 #include "EQHelp.h"
 #include "EqualizerPanel.h"
+#include "Look.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -23,6 +24,9 @@ DynamicControls::DynamicControls(EqualizerPanel& panel, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
+    QColor line(Qt::white);
+    line.setAlphaF(0.12f);
+    setTextColour(*divider, line);
     column->addWidget(divider);
 
     dynamic_ = new QCheckBox(this);

@@ -206,8 +206,12 @@ void EQPlot::mouseMoveEvent(QMouseEvent* event) {
     const double x = std::clamp(target.x(), r.left, r.right());
     const double y = std::clamp(target.y(), r.top, r.bottom());
     models::EQBand band = bands[*dragged_];
-    band.frequency = pointerFrequency(r.frequencyAt(x), model.graphSampleRate());
-    if (band.kind == models::FilterKind::bell) band.gain = r.gainAt(y);
+    // An axis the pointer has not left keeps its value: the position round trip would change
+    // its last bits (and a vertical drag would move a cut).
+    const QPointF origin = *panel_.dragOrigin();
+    if (x != origin.x())
+        band.frequency = pointerFrequency(r.frequencyAt(x), model.graphSampleRate());
+    if (band.kind == models::FilterKind::bell && y != origin.y()) band.gain = r.gainAt(y);
     if (std::abs(translation.x()) + std::abs(translation.y()) > 1) band.enabled = true;
     model.setBand(*dragged_, band);
     panel_.requestRefresh();
