@@ -160,9 +160,7 @@ private slots:
         QVERIFY(sameColour(card.pixel(shot, {xOf(3000), 120}), veiled));
         // A band's colour at its point (band 1, orange, 0.9 over the plot), off its number.
         const QColor orange(255, 149, 0);
-        QVERIFY(
-            sameColour(card.pixel(shot, {xOf(80) - 6, yOf(0) + 1}), over(veiled, orange, 0.9)) ||
-            card.pixel(shot, {xOf(80) - 6, yOf(0) + 1}).red() > 220);
+        QVERIFY(sameColour(card.pixel(shot, {xOf(80) - 6, yOf(0) + 1}), over(veiled, orange, 0.9)));
     }
 
     void sumLineAndSpectrumProbes() {
@@ -485,6 +483,11 @@ private slots:
 
     void restartsWhenTheStemChanges() {
         Card card(Situation::ApplicationStems);
+        for (auto [index, gain] : {std::pair{0, 9.0}, std::pair{4, -7.5}}) {
+            EQBand band = card.bands()[index];
+            band.gain = gain;
+            card.setBand(index, band);
+        }
         card.panel.select(4);
         card.click("singleCurves");
         QVERIFY(!card.panel.showAllCurves());
