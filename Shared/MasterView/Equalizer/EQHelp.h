@@ -41,8 +41,6 @@ inline constexpr const char* kKindExplanation[4] = {
     "Höhenschnitt (Tiefpass): senkt Töne oberhalb der gewählten Grenze ab.",
     "Kerbfilter: blendet eine schmale Störfrequenz aus, z. B. einen Brummton. Hohe Q-Werte machen "
     "die Kerbe schmaler."};
-inline constexpr const char* kKindIcon[4] = {"waveform.path", "line.diagonal", "line.diagonal",
-                                             "line.3.horizontal.decrease"};
 inline constexpr const char* kRumblePreset =
     "Setzt das ausgewählte Band auf einen Tiefenschnitt bei 25 Hz und 24 dB pro Oktave. Ein "
     "Startpunkt gegen sehr tiefes Rumpeln; anschließend nach Gehör anpassen.";

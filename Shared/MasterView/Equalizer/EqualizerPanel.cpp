@@ -74,6 +74,12 @@ EqualizerPanel::EqualizerPanel(workflow::MasterModel& model, QWidget* parent)
     refresh();
 }
 
+EqualizerPanel::~EqualizerPanel() {
+    // The pieces read the panel while they go (a field losing focus reads its binding): delete
+    // them while the panel is still whole.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
 QWidget* EqualizerPanel::makeHeading() {
     auto* heading = new QWidget(this);
     auto* row = new QHBoxLayout(heading);

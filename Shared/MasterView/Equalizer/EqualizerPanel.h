@@ -23,7 +23,6 @@ class QLabel;
 
 namespace kovix::view {
 
-class ActionButton;
 class RefreshBridge;
 
 namespace eq {
@@ -39,6 +38,7 @@ class EqualizerPanel final : public QWidget {
 
 public:
     explicit EqualizerPanel(workflow::MasterModel& model, QWidget* parent = nullptr);
+    ~EqualizerPanel() override;
 
     workflow::MasterModel& model() const noexcept { return model_; }
 

@@ -23,6 +23,10 @@ QLabel* caption(const QString& text, QWidget* parent) {
     return label;
 }
 
+// The symbol of each filter kind, in code order.
+constexpr const char* kKindSymbol[4] = {"waveform.path", "line.diagonal", "line.diagonal",
+                                        "line.3.horizontal.decrease"};
+
 QWidget* placeholder() {
     auto* spacer = new QWidget;
     spacer->setFixedHeight(30);
@@ -51,7 +55,7 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
         const auto kind = models::allFilterKinds[code];
         kinds_[code] = new FramedButton(
             QString::fromUtf8(models::title(kind).data(), qsizetype(models::title(kind).size())),
-            QString::fromUtf8(tooltip::kKindIcon[code]),
+            QString::fromUtf8(kKindSymbol[code]),
             QString::fromUtf8(tooltip::kKindHelp[code]) + QString::fromUtf8(tooltip::kKindHelpTail),
             this);
         kinds_[code]->setObjectName(QStringLiteral("filterKind%1").arg(code));
