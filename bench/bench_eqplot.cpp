@@ -7,10 +7,10 @@
 #include "ManualMainLoop.h"
 #include "MasterModel.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QImage>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "BandControl.h"
 
-#include "Look.h"
+#include "EQLook.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,9 +16,7 @@ BandControl::BandControl(const QString& name, const QString& title, SmoothSlider
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(7);
-    auto* heading = new QLabel(title, this);
-    setCaptionStyle(*heading);
-    setTextColour(*heading, secondaryText());
+    auto* heading = secondaryCaption(title, this);
     column->addWidget(heading);
 
     auto* row = new QHBoxLayout;
@@ -30,9 +28,7 @@ BandControl::BandControl(const QString& name, const QString& title, SmoothSlider
     field_->setFixedWidth(68);
     field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     field_->setToolTip(help);
-    auto* unitLabel = new QLabel(unit, this);
-    setCaptionStyle(*unitLabel);
-    setTextColour(*unitLabel, secondaryText());
+    auto* unitLabel = secondaryCaption(unit, this);
     unitLabel->setFixedWidth(22);
     row->addWidget(slider_, 1);
     row->addWidget(field_);

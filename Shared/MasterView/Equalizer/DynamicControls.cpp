@@ -4,8 +4,8 @@
 #include "BandControl.h"
 #include "DynamicBandReadout.h"
 #include "EQHelp.h"
+#include "EQLook.h"
 #include "EqualizerPanel.h"
-#include "Look.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -24,9 +24,7 @@ DynamicControls::DynamicControls(EqualizerPanel& panel, QWidget* parent)
     auto* divider = new QFrame(this);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Plain);
-    QColor line(Qt::white);
-    line.setAlphaF(0.12f);
-    setTextColour(*divider, line);
+    setTextColour(*divider, withOpacity(Qt::white, 0.12));
     column->addWidget(divider);
 
     dynamic_ = new QCheckBox(this);

@@ -2,6 +2,7 @@
 
 #include "BandColors.h"
 #include "EQHelp.h"
+#include "EQLook.h"
 #include "EQResponse.h"
 #include "EqualizerPanel.h"
 #include "Look.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr double kPointSize = 28;
 const QColor kLabelGray(142, 142, 147);
-
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
 
 QFont labelFont() {
     return fontOfSize(QStringLiteral("DejaVu Sans Mono"), 9);

@@ -6,6 +6,7 @@
 #include "BandTabs.h"
 #include "DynamicControls.h"
 #include "EQHelp.h"
+#include "EQLook.h"
 #include "EQPlot.h"
 #include "FilterChooser.h"
 #include "Look.h"
@@ -24,13 +25,6 @@
 namespace kovix::view {
 
 namespace {
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    setCaptionStyle(*label);
-    setTextColour(*label, secondaryText());
-    return label;
-}
 
 template <class Widget>
 void setTextIfChanged(Widget& label, const QString& text) {
@@ -60,7 +54,7 @@ EqualizerPanel::EqualizerPanel(workflow::MasterModel& model, QWidget* parent)
     column->addWidget(makeFooter());
     dynamic_ = new eq::DynamicControls(*this, this);
     column->addWidget(dynamic_);
-    auto* note = caption(QString::fromUtf8(tooltip::kEQCaption), this);
+    auto* note = eq::secondaryCaption(QString::fromUtf8(tooltip::kEQCaption), this);
     note->setObjectName(QStringLiteral("eqCaption"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -120,7 +114,7 @@ QWidget* EqualizerPanel::makeDescriptionRow() {
     auto* description = new QWidget(this);
     auto* row = new QHBoxLayout(description);
     row->setContentsMargins(0, 0, 0, 0);
-    hint_ = caption({}, description);
+    hint_ = eq::secondaryCaption({}, description);
     hint_->setObjectName(QStringLiteral("eqHint"));
     row->addWidget(hint_);
     row->addStretch();

@@ -1,6 +1,7 @@
 #include "FilterChooser.h"
 
 #include "EQHelp.h"
+#include "EQLook.h"
 #include "EqualizerPanel.h"
 #include "FilterKind.h"
 #include "FramedButton.h"
@@ -15,13 +16,6 @@
 namespace kovix::view::eq {
 
 namespace {
-
-QLabel* caption(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    setCaptionStyle(*label);
-    setTextColour(*label, secondaryText());
-    return label;
-}
 
 // The symbol of each filter kind, in code order.
 constexpr const char* kKindSymbol[4] = {"waveform.path", "line.diagonal", "line.diagonal",
@@ -48,7 +42,7 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
     grid->setVerticalSpacing(10);
     grid->setColumnMinimumWidth(0, 82);
     for (int c = 1; c <= 5; ++c) grid->setColumnStretch(c, 1);
-    auto* typeLabel = caption(QStringLiteral("Filtertyp"), this);
+    auto* typeLabel = secondaryCaption(QStringLiteral("Filtertyp"), this);
     typeLabel->setFixedSize(82, 30);
     grid->addWidget(typeLabel, 0, 0);
     for (int code = 0; code < 4; ++code) {
@@ -109,7 +103,7 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
     auto* slopeLayout = new QHBoxLayout(slopeRow_);
     slopeLayout->setContentsMargins(0, 0, 0, 0);
     slopeLayout->setSpacing(18);
-    auto* slopeLabel = caption(QStringLiteral("Steilheit"), slopeRow_);
+    auto* slopeLabel = secondaryCaption(QStringLiteral("Steilheit"), slopeRow_);
     slopeLabel->setFixedWidth(82);
     slope_ = new SegmentedControl(QStringLiteral("Steilheit"),
                                   {{QStringLiteral("12 dB/Okt."), QStringLiteral("1")},
@@ -126,7 +120,7 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
         band.sections = value.toInt();
         panel_.setCurrentBand(band);
     });
-    auto* gentle = caption(QStringLiteral("Sanft → steil"), slopeRow_);
+    auto* gentle = secondaryCaption(QStringLiteral("Sanft → steil"), slopeRow_);
     gentle->setFixedWidth(156);
     gentle->setAlignment(Qt::AlignCenter);
     slopeLayout->addWidget(slopeLabel);
@@ -135,7 +129,7 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
     slopeLayout->addStretch();
     column->addWidget(slopeRow_);
 
-    explanation_ = caption({}, this);
+    explanation_ = secondaryCaption({}, this);
     explanation_->setObjectName(QStringLiteral("filterExplanation"));
     explanation_->setWordWrap(true);
     column->addWidget(explanation_);

@@ -1,21 +1,12 @@
 #include "FramedButton.h"
 
-#include "Look.h"
+#include "EQLook.h"
 #include "SymbolIcon.h"
 
 #include <QPainter>
 #include <QPainterPath>
 
 namespace kovix::view::eq {
-
-namespace {
-
-QColor withOpacity(QColor colour, double opacity) {
-    colour.setAlphaF(float(opacity));
-    return colour;
-}
-
-} // namespace
 
 FramedButton::FramedButton(const QString& title, const QString& symbol, const QString& help,
                            QWidget* parent)
