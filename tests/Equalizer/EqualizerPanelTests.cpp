@@ -19,6 +19,7 @@
 #include <QSlider>
 #include <QToolTip>
 #include <cmath>
+#include <functional>
 #include <random>
 
 using namespace kovix;
@@ -177,7 +178,9 @@ private slots:
         // Noise through the unit: the poll brings a live spectrum; its bins stay below 0 dBFS.
         card.setUnitRate(48000);
         card.fixture.unit->allocateRenderResources();
-        render(card, 48000);
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+        render(card, 48000, [&](std::uint64_t) { return noise(random); });
         card.fixture.advance(std::chrono::milliseconds(100));
         card.settle();
         const auto& spectrum = card.model().readout().snapshot().spectrum;
@@ -187,6 +190,17 @@ private slots:
         // Below the spectrum's outline the plot shows its white fill over the veil.
         const QColor veiled = over(panel(), Qt::black, 0.2);
         QVERIFY(sameColour(card.pixel(shot, {xOf(3000), 240}), over(veiled, Qt::white, 0.09)));
+        const double bin36 = 34 + 36 / 63.0 * plotWidth();
+        QVERIFY(sameColour(card.pixel(shot, {bin36, 25}), veiled)); // noise stays far below 0 dBFS
+
+        // A full-scale square wave reaches 0 dBFS in its bin: the outline touches the top.
+        render(card, 48000, [](std::uint64_t frame) { return (frame / 24) % 2 ? -1.0f : 1.0f; });
+        card.fixture.advance(std::chrono::milliseconds(100));
+        card.settle();
+        QVERIFY(spectrum[36] >= 0);
+        shot = card.image("EqualizerPanel-full-scale");
+        for (double y : {22.0, 25.0})
+            QVERIFY(card.pixel(shot, {bin36, y}).red() >= over(veiled, Qt::white, 0.09).red() - 1);
     }
 
     void tabsColoursAndCentring() {
@@ -544,18 +558,18 @@ private slots:
     }
 
 private:
-    // White noise through the unit's render block, as a host plays it.
-    static void render(Card& card, std::uint32_t frames) {
+    // A signal through the unit's render block on both channels, as a host plays it.
+    static void render(Card& card, std::uint32_t frames,
+                       const std::function<float(std::uint64_t)>& signal) {
         const platform::RenderBlock block = card.fixture.unit->internalRenderBlock();
         std::vector<float> left(512), right(512);
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> noise(-0.3f, 0.3f);
+        std::uint64_t frame = 0;
         const platform::PullInputBlock pull =
             [&](platform::RenderActionFlags*, const platform::AudioTimeStamp&, std::uint32_t count,
                 std::int64_t, platform::AudioBufferList& input) {
-                for (std::uint32_t c = 0; c < input.bufferCount; ++c)
-                    for (std::uint32_t i = 0; i < count; ++i)
-                        input.buffers[c].data[i] = noise(random);
+                for (std::uint32_t i = 0; i < count; ++i, ++frame)
+                    for (std::uint32_t c = 0; c < input.bufferCount; ++c)
+                        input.buffers[c].data[i] = signal(frame);
                 return platform::AUStatus(0);
             };
         for (std::uint32_t start = 0; start < frames; start += 512) {
