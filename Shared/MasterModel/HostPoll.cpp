@@ -43,12 +43,7 @@ void MasterModel::adoptRestoredState() {
     // An invalid document changes nothing and stays unseen, so it is judged again next time.
     auto adopted = storedSession(*stored);
     if (!adopted) return;
-    commitHistory();
-    writeRestoring([&] {
-        setSession(std::move(*adopted));
-        historyBase_ = session_;
-        publishedSession_ = session_;
-    });
+    adoptHostSession(std::move(*adopted));
     lastMetadata_ = std::move(stored);
 }
 
@@ -59,9 +54,15 @@ void MasterModel::adoptHostAutomation() {
     models::Session readBack = unit_->readSession(session_);
     // Echoes of the model's own hand-over and gesture releases carry equal values.
     if (models::automationValues(readBack) == models::automationValues(session_)) return;
+    adoptHostSession(std::move(readBack));
+}
+
+// Pending edits become their own step first; the host's session is then the new base of the
+// history and of the next hand-over, and is not handed back to the unit.
+void MasterModel::adoptHostSession(models::Session session) {
     commitHistory();
     writeRestoring([&] {
-        setSession(std::move(readBack));
+        setSession(std::move(session));
         historyBase_ = session_;
         publishedSession_ = session_;
     });

@@ -173,9 +173,11 @@ void MasterModel::changed() {
 
 void MasterModel::publishAudio() {
     if (unit_) {
+        // The revision this hand-over moves is the model's own, not a host change. A host
+        // change made since the last poll stays unseen, so the poll still adopts it.
+        const bool hostChangePending = unit_->parameterRevision() != lastParameterRevision_;
         unit_->publish(session_, publishedSession_);
-        // The revision this hand-over moved is the model's own, not a host change.
-        lastParameterRevision_ = unit_->parameterRevision();
+        if (!hostChangePending) lastParameterRevision_ = unit_->parameterRevision();
     } else {
         lastParameterRevision_ = 0;
     }

@@ -200,6 +200,7 @@ private:
     void tick();
     void adoptRestoredState();
     void adoptHostAutomation();
+    void adoptHostSession(models::Session session);
     void readUnitMeters();
     void showAnalysisProgress();
     void feedMasterReadout();
