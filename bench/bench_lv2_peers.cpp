@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,7 +194,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_lv2_peers: the input must be 48 kHz stereo\n");
         return 2;
     }
-    World world({KM_LV2_BUNDLE_FOLDER});
+    // Our bundle from the build tree, the peers from the system (not a copy installed in ~/.lv2).
+    if (!std::getenv("LV2_PATH"))
+        setenv("LV2_PATH", KM_LV2_BUNDLE_FOLDER ":/usr/local/lib/lv2:/usr/lib/lv2", 1);
+    World world;
     std::printf(
         "%.0f s of 48 kHz stereo, %u-frame blocks, input true peak %+.2f dBTP, driven %+.0f dB "
         "into a %.0f dB ceiling\n\n",
@@ -210,7 +214,7 @@ int main(int argc, char** argv) {
     printRow("LSP Para-EQ x16 + Compressor + Limiter", lspChain);
     printRow("x42 dpl (true peak)", dpl);
     if (!world.plugin(kovix::plugin::kStereoUri)) {
-        std::printf("\nKOVIXMaster plug-in not found in %s\n", KM_LV2_BUNDLE_FOLDER);
+        std::printf("\nKOVIXMaster plug-in not found on LV2_PATH\n");
         return 1;
     }
     const Measured ours = measure(world, {{kovix::plugin::kStereoUri, configureOurs}}, input);

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <stdexcept>
 
 namespace kovix::lv2host {
@@ -84,19 +83,8 @@ const char* UridMap::unmap(uint32_t urid) const {
 
 // ---- World ---------------------------------------------------------------------------------
 
-World::World(const std::vector<std::string>& extraBundleFolders) : world_(lilv_world_new()) {
+World::World() : world_(lilv_world_new()) {
     lilv_world_load_all(world_);
-    for (const auto& folder : extraBundleFolders) {
-        if (!std::filesystem::is_directory(folder)) continue;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-            if (!entry.is_directory()) continue;
-            const std::string uri =
-                "file://" + std::filesystem::absolute(entry.path()).string() + "/";
-            LilvNode* bundle = lilv_new_uri(world_, uri.c_str());
-            lilv_world_load_bundle(world_, bundle);
-            lilv_node_free(bundle);
-        }
-    }
 }
 
 World::~World() {
@@ -151,7 +139,8 @@ private:
 
 } // namespace
 
-Plugin::Plugin(World& world, const std::string& uri, double sampleRate, uint32_t maxBlock)
+Plugin::Plugin(World& world, const std::string& uri, double sampleRate, uint32_t maxBlock,
+               bool announceMaxBlock)
     : world_(world),
       plugin_(world.plugin(uri)),
       maxBlock_(maxBlock),
@@ -165,29 +154,28 @@ Plugin::Plugin(World& world, const std::string& uri, double sampleRate, uint32_t
     options.nominalBlock = static_cast<int32_t>(maxBlock);
     options.sampleRate = static_cast<float>(sampleRate);
     const uint32_t intType = urids.map(LV2_ATOM__Int);
-    options.list[0] = {LV2_OPTIONS_INSTANCE, 0,       urids.map(LV2_BUF_SIZE__minBlockLength),
-                       sizeof(int32_t),      intType, &options.minBlock};
-    options.list[1] = {LV2_OPTIONS_INSTANCE, 0,       urids.map(LV2_BUF_SIZE__maxBlockLength),
-                       sizeof(int32_t),      intType, &options.maxBlock};
-    options.list[2] = {LV2_OPTIONS_INSTANCE, 0,       urids.map(LV2_BUF_SIZE__nominalBlockLength),
-                       sizeof(int32_t),      intType, &options.nominalBlock};
-    options.list[3] = {LV2_OPTIONS_INSTANCE,
-                       0,
-                       urids.map("http://lv2plug.in/ns/ext/parameters#sampleRate"),
-                       sizeof(float),
-                       urids.map(LV2_ATOM__Float),
-                       &options.sampleRate};
+    LV2_Options_Option* next = options.list;
+    const auto add = [&](const char* key, uint32_t size, uint32_t type, const void* value) {
+        *next++ = {LV2_OPTIONS_INSTANCE, 0, urids.map(key), size, type, value};
+    };
+    if (announceMaxBlock) {
+        add(LV2_BUF_SIZE__minBlockLength, sizeof(int32_t), intType, &options.minBlock);
+        add(LV2_BUF_SIZE__maxBlockLength, sizeof(int32_t), intType, &options.maxBlock);
+        add(LV2_BUF_SIZE__nominalBlockLength, sizeof(int32_t), intType, &options.nominalBlock);
+    }
+    add("http://lv2plug.in/ns/ext/parameters#sampleRate", sizeof(float), urids.map(LV2_ATOM__Float),
+        &options.sampleRate);
     options.features[0] = urids.mapFeature();
     options.features[1] = urids.unmapFeature();
     options.features[2] = &options.optionsFeature;
-    options.features[3] = &options.bounded;
+    options.features[3] = announceMaxBlock ? &options.bounded : nullptr;
 
     LilvNodes* required = lilv_plugin_get_required_features(plugin_);
     LILV_FOREACH(nodes, i, required) {
         const std::string feature = lilv_node_as_uri(lilv_nodes_get(required, i));
         const bool served =
             std::any_of(std::begin(options.features), std::end(options.features) - 1,
-                        [&](const LV2_Feature* f) { return feature == f->URI; });
+                        [&](const LV2_Feature* f) { return f && feature == f->URI; });
         if (!served) {
             lilv_nodes_free(required);
             throw failure(uri + " requires " + feature);

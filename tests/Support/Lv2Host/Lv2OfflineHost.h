@@ -50,11 +50,10 @@ private:
     LV2_Feature unmapFeature_;
 };
 
-// One lilv world: the plug-ins on LV2_PATH (or lilv's default folders), plus every bundle in
-// the extra folders given.
+// One lilv world: the plug-ins on LV2_PATH (or lilv's default folders).
 class World {
 public:
-    explicit World(const std::vector<std::string>& extraBundleFolders = {});
+    World();
     ~World();
     World(const World&) = delete;
     World& operator=(const World&) = delete;
@@ -75,7 +74,10 @@ struct RunResult {
 
 class Plugin {
 public:
-    Plugin(World& world, const std::string& uri, double sampleRate, uint32_t maxBlock);
+    // The host promises blocks of at most maxBlock frames; with announceMaxBlock false it says
+    // nothing about block lengths, as some hosts do.
+    Plugin(World& world, const std::string& uri, double sampleRate, uint32_t maxBlock,
+           bool announceMaxBlock = true);
     ~Plugin();
     Plugin(const Plugin&) = delete;
     Plugin& operator=(const Plugin&) = delete;
