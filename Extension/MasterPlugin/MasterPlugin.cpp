@@ -58,11 +58,6 @@ void MasterPlugin::activate() {
     unit_->reset();
 }
 
-void MasterPlugin::adoptControlPorts() noexcept {
-    for (std::uint32_t i = 0; i < kParameterPortCount; ++i)
-        if (controls_[i]) sentBits_[i] = std::bit_cast<std::uint32_t>(*controls_[i]);
-}
-
 platform::AUStatus MasterPlugin::pullInput(std::uint32_t frames,
                                            platform::AudioBufferList& input) noexcept {
     for (std::uint32_t c = 0; c < input.bufferCount; ++c) {
@@ -82,7 +77,10 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-        if (bits == sentBits_[i]) continue;
+        if (bits == sentBits_[i] || adoptControls_) {
+            sentBits_[i] = bits;
+            continue;
+        }
         sentBits_[i] = bits;
         events_[i] = {nullptr,
                       platform::AUEventSampleTimeImmediate,
@@ -93,6 +91,7 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         *tail = &events_[i];
         tail = &events_[i].next;
     }
+    adoptControls_ = false;
 
     const bool inputConnected =
         std::all_of(inputs_.begin(), inputs_.begin() + channels_, [](auto p) { return p; });

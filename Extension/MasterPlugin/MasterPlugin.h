@@ -38,9 +38,10 @@ public:
     void activate();
     void run(std::uint32_t frames) noexcept;
 
-    // After the unit's state was restored from outside: the values now in the control ports
-    // count as sent, so they do not overwrite the restored parameters at the next run.
-    void adoptControlPorts() noexcept;
+    // After the unit's state was restored from outside: the values the control ports hold at
+    // the next run count as sent, so they do not overwrite the restored parameters (hosts may
+    // restore before they connect the ports).
+    void adoptControlPorts() noexcept { adoptControls_ = true; }
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
     std::uint32_t latencyFrames() const noexcept { return latencyFrames_; }
@@ -60,6 +61,7 @@ private:
     std::array<std::uint32_t, kParameterPortCount> sentBits_{}; // last value sent, bit for bit
     std::array<std::uint64_t, kParameterPortCount> addresses_{};
     std::array<platform::RenderEvent, kParameterPortCount> events_{};
+    bool adoptControls_ = false;
     float* latency_ = nullptr;
     std::array<const float*, 2> inputs_{};
     std::array<float*, 2> outputs_{};
