@@ -9,7 +9,6 @@
 
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 
 namespace kovix::test {
@@ -140,25 +139,34 @@ struct ListedPort {
     std::string text;                      // the whole block
 };
 
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos
+               ? ""
+               : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The port blocks of lv2info's listing: "Port N:" opens one; "Key: value" lines fill it.
 std::vector<ListedPort> listedPorts(const std::string& info) {
     std::vector<ListedPort> ports;
     std::istringstream lines(info);
-    const std::regex portLine(R"(^\s*Port (\d+):)"),
-        field(R"(^\s*(Symbol|Name|Minimum|Maximum|Default):\s*(.*)$)");
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, portLine)) {
+        const std::string text = trimmed(line);
+        if (text.rfind("Port ", 0) == 0 && text.back() == ':') {
             ports.emplace_back();
-        } else if (!ports.empty()) {
-            ports.back().text += line + "\n";
-            if (!std::regex_match(line, m, field)) continue;
-            if (m[1] == "Symbol") {
-                ports.back().symbol = m[2];
-            } else if (m[1] == "Name") {
-                ports.back().name = m[2];
-            } else {
-                ports.back().numbers[m[1]] = std::stod(m[2]);
-            }
+            continue;
+        }
+        if (ports.empty()) continue;
+        ports.back().text += text + "\n";
+        const auto colon = text.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = text.substr(0, colon), value = trimmed(text.substr(colon + 1));
+        if (key == "Symbol") {
+            ports.back().symbol = value;
+        } else if (key == "Name") {
+            ports.back().name = value;
+        } else if (key == "Minimum" || key == "Maximum" || key == "Default") {
+            ports.back().numbers[key] = std::stod(value);
         }
     }
     return ports;
@@ -202,9 +210,10 @@ TEST(Lv2Info, ListsBothPluginsWithTheParameterPortsInTreeOrder) {
     }
 }
 
+// sord_validate's closing count ("Found N errors among ..."); -1 when it is missing.
 int errorsFound(const std::string& report) {
-    std::smatch m;
-    return std::regex_search(report, m, std::regex(R"(Found (\d+) errors)")) ? std::stoi(m[1]) : -1;
+    const auto found = report.rfind("Found ");
+    return found == std::string::npos ? -1 : std::atoi(report.c_str() + found + 6);
 }
 
 TEST(SordValidate, AcceptsTheBundleAgainstTheLv2Schemas) {
