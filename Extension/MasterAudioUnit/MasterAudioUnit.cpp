@@ -7,6 +7,8 @@
 #include "ParameterTable.h"
 #include "RenderResources.h"
 
+#include <stdexcept>
+
 namespace kovix::audiounit {
 
 using platform::AudioUnitParameter;
@@ -17,6 +19,7 @@ MasterAudioUnit::MasterAudioUnit(const platform::ComponentDescription& descripti
     : AudioUnitBase(description, options),
       renderResources_(std::make_shared<RenderResources>()),
       mainThread_(std::move(mainThread)) {
+    if (!mainThread_) throw std::invalid_argument("the unit needs a main-thread scheduler");
     const platform::AudioFormat format = platform::standardFormat(44100, 2);
     inBus_ = std::make_shared<platform::AudioUnitBus>(format);
     outBus_ = std::make_shared<platform::AudioUnitBus>(format);

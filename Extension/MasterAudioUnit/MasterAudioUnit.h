@@ -128,6 +128,10 @@ public:
 
 private:
     void applyToTree(const models::Session& session);
+    // Allocation after the format check: new engine, carried values, scratch, published slot.
+    void makeRenderResources(const platform::AudioFormat& format);
+    // The engine's stored value at a parameter's address.
+    float storedValue(std::uint64_t address) const;
     void sendGesture(const platform::AudioUnitParameter& parameter, float value,
                      platform::ParameterEventType type);
 

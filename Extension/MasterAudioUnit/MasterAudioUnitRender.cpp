@@ -107,11 +107,7 @@ AUStatus render(const RenderResources& resources, RenderActionFlags* flags,
 
 } // namespace
 
-void MasterAudioUnit::allocateRenderResources() {
-    const AudioFormat format = outBus_->format();
-    if (!renderable(format) || inBus_->format() != format)
-        throw StatusError(kAudioUnitErr_FormatNotSupported);
-
+void MasterAudioUnit::makeRenderResources(const AudioFormat& format) {
     // Through the provider: what the current engine holds, host automation included.
     std::vector<std::pair<std::uint32_t, float>> snapshot;
     for (const auto& parameter : tree_->allParameters())
@@ -130,14 +126,24 @@ void MasterAudioUnit::allocateRenderResources() {
     if (analysisRequested_) KMStartAnalysis(kernel);
 
     // Two channels even for a mono bus: the second carries the copy for the kernel's right.
+    // The slot keeps its own hold on the old buffer, so dropping it here is safe.
+    scratch_.reset();
+    scratch_ =
+        std::make_shared<PCMBuffer>(standardFormat(format.sampleRate, 2), maximumFramesToRender());
+    renderResources_->configure(box, scratch_, format.channelCount, maximumFramesToRender());
+}
+
+void MasterAudioUnit::allocateRenderResources() {
+    const AudioFormat format = outBus_->format();
+    if (!renderable(format) || inBus_->format() != format)
+        throw StatusError(kAudioUnitErr_FormatNotSupported);
+
+    // Memory running short anywhere below is the allocation error, like a refused engine.
     try {
-        scratch_ = std::make_shared<PCMBuffer>(standardFormat(format.sampleRate, 2),
-                                               maximumFramesToRender());
+        makeRenderResources(format);
     } catch (const std::bad_alloc&) {
-        scratch_.reset();
         throw models::MasterError(models::MasterError::Kind::allocation);
     }
-    renderResources_->configure(box, scratch_, format.channelCount, maximumFramesToRender());
     try {
         AudioUnitBase::allocateRenderResources();
     } catch (...) {

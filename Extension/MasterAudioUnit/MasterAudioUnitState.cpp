@@ -42,7 +42,8 @@ std::optional<models::Session> decoded(const StateBytes& bytes) {
 // value, its default) instead of an undefined conversion.
 float asFloat(double number) noexcept {
     if (std::isfinite(number) && std::abs(number) > std::numeric_limits<float>::max())
-        return std::copysign(std::numeric_limits<float>::infinity(), static_cast<float>(number));
+        return number < 0 ? -std::numeric_limits<float>::infinity()
+                          : std::numeric_limits<float>::infinity();
     return static_cast<float>(number);
 }
 
@@ -161,6 +162,12 @@ void MasterAudioUnit::setFullState(const std::optional<StateDictionary>& state) 
 
 // ---- Gestures
 
+float MasterAudioUnit::storedValue(std::uint64_t address) const {
+    return dsp_->read([address](const models::DSPBox& box) {
+        return KMAutomationGet(box.handle(), static_cast<std::uint32_t>(address));
+    });
+}
+
 void MasterAudioUnit::sendGesture(const AudioUnitParameter& parameter, float value,
                                   ParameterEventType type) {
     parameter.setValue(value, hostTime(), type);
@@ -176,14 +183,12 @@ void MasterAudioUnit::publish(const models::Session& current, const models::Sess
         const AudioUnitParameter* parameter = tree_->parameter(address);
         if (parameter == nullptr) continue;
         if (touched_.insert(address).second) {
-            const float held = dsp_->read([address](const models::DSPBox& box) {
-                return KMAutomationGet(box.handle(), address);
-            });
-            sendGesture(*parameter, held, ParameterEventType::touch);
+            sendGesture(*parameter, storedValue(address), ParameterEventType::touch);
         }
         sendGesture(*parameter, value, ParameterEventType::value);
     }
-    // Re-armed on every call, changes or not: the release follows the last publish.
+    // Re-armed on every call, changes or not: the release follows the last publish. The unit
+    // cancels the work when it is destroyed, so the work never meets a dead unit.
     if (releaseWork_) releaseWork_->cancel();
     releaseWork_ = mainThread_->schedule(gestureRelease, [this] { finishGestures(); });
 }
@@ -194,10 +199,7 @@ void MasterAudioUnit::finishGestures() {
     for (const std::uint64_t address : touched_) {
         const AudioUnitParameter* parameter = tree_->parameter(address);
         if (parameter == nullptr) continue;
-        const float value = dsp_->read([address](const models::DSPBox& box) {
-            return KMAutomationGet(box.handle(), static_cast<std::uint32_t>(address));
-        });
-        sendGesture(*parameter, value, ParameterEventType::release);
+        sendGesture(*parameter, storedValue(address), ParameterEventType::release);
     }
     touched_.clear();
 }

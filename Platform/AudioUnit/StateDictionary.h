@@ -6,6 +6,7 @@
 // host can be ignored field by field instead of failing as a whole.
 #pragma once
 
+#include <concepts>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -24,6 +25,9 @@ using StateDictionary = std::map<std::string, StateValue>;
 class StateValue {
 public:
     StateValue(StateNumber number) : value_(number) {}
+    // Whole numbers (and flags) are numbers too; without this, 0 would read as a null text.
+    template <std::integral Integer>
+    StateValue(Integer number) : value_(static_cast<StateNumber>(number)) {}
     StateValue(std::string text) : value_(std::move(text)) {}
     StateValue(const char* text) : value_(std::string(text)) {}
     StateValue(StateBytes bytes) : value_(std::move(bytes)) {}
