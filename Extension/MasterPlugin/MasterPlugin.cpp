@@ -77,11 +77,9 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-        if (bits == sentBits_[i] || adoptControls_) {
-            sentBits_[i] = bits;
-            continue;
-        }
+        if (bits == sentBits_[i]) continue;
         sentBits_[i] = bits;
+        if (adoptControls_) continue; // the restored state holds the truth
         events_[i] = {nullptr,
                       platform::AUEventSampleTimeImmediate,
                       platform::RenderEventType::parameter,
@@ -95,7 +93,9 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
 
     const bool inputConnected =
         std::all_of(inputs_.begin(), inputs_.begin() + channels_, [](auto p) { return p; });
-    for (std::uint32_t done = 0; done < frames;) {
+    // At least one render call, so that a run of 0 frames still applies the control changes.
+    std::uint32_t done = 0;
+    do {
         const std::uint32_t n = std::min(frames - done, maximumFrames_);
         for (std::uint32_t c = 0; c < channels_; ++c)
             buffers_[c] = {1, n * static_cast<std::uint32_t>(sizeof(float)),
@@ -114,7 +114,7 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
                 if (outputs_[c]) std::fill_n(outputs_[c] + done, n, 0.0f);
         }
         done += n;
-    }
+    } while (done < frames);
     sampleTime_ += frames;
     if (latency_) *latency_ = static_cast<float>(latencyFrames_);
 }

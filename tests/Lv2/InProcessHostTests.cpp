@@ -58,6 +58,11 @@ TEST(PluginInHost, SweepsRatesAndBlockSizesWithFiniteNormalOutputBelowTheCeiling
             }
 }
 
+TEST(PluginInHost, RefusesRatesTheEngineCannotRun) {
+    for (double rate : {4000.0, 400000.0})
+        EXPECT_THROW(Plugin(bundleWorld(), kStereo, rate, 64), std::runtime_error) << rate;
+}
+
 TEST(PluginInHost, CallsLongerThanTheMaximumAreSplitSeamlessly) {
     const Audio input = noiseAndTone(48000, 48000, 2, 1.0f);
     // A host that announces no block length: the plug-in renders at most 4096 frames at a time.
