@@ -155,17 +155,14 @@ void setPortValue(const char* symbol, void* user, const void* value, uint32_t si
 LilvState* saveState(Plugin& plugin) {
     PortValues values{&plugin};
     auto& urids = bundleWorld().urids();
-    return lilv_state_new_from_instance(plugin.description(), plugin.instance(),
-                                        static_cast<LV2_URID_Map*>(urids.mapFeature()->data),
+    return lilv_state_new_from_instance(plugin.description(), plugin.instance(), urids.uridMap(),
                                         nullptr, nullptr, nullptr, nullptr, portValue, &values, 0,
                                         nullptr);
 }
 
 std::string stateText(LilvState* state) {
     auto& urids = bundleWorld().urids();
-    char* text = lilv_state_to_string(bundleWorld().lilv(),
-                                      static_cast<LV2_URID_Map*>(urids.mapFeature()->data),
-                                      static_cast<LV2_URID_Unmap*>(urids.unmapFeature()->data),
+    char* text = lilv_state_to_string(bundleWorld().lilv(), urids.uridMap(), urids.uridUnmap(),
                                       state, "urn:kovixmaster:test:state", nullptr);
     std::string result = text ? text : "";
     lilv_free(text);

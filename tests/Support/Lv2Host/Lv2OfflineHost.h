@@ -40,6 +40,8 @@ public:
     const char* unmap(uint32_t urid) const;
     const LV2_Feature* mapFeature() const { return &mapFeature_; }
     const LV2_Feature* unmapFeature() const { return &unmapFeature_; }
+    LV2_URID_Map* uridMap() { return &map_; }
+    LV2_URID_Unmap* uridUnmap() { return &unmap_; }
 
 private:
     std::map<std::string, uint32_t> ids_;
