@@ -54,9 +54,9 @@ peak_through_jalv() {
     [[ "$uri" == *mono ]] && outputs=("$client:out") inputs=("$client:in")
     retry has_port "${outputs[0]}" || fail "jalv did not start $uri: $(cat "$work/$client.log")"
     for port in "${inputs[@]}"; do jack_connect metro:240_bpm "$port"; done
-    jack_lsp -l "${outputs[0]}" >"$work/$client.latency"
     timeout 20 jack_rec -f "$work/$client.wav" -d 1 -b 24 "${outputs[@]}" >/dev/null 2>&1 </dev/null ||
         fail "jack_rec failed for $client"
+    jack_lsp -l "${outputs[0]}" >"$work/$client.latency" # after a second of running, surely reported
     kill "$holder_pid"
     wait "$jalv_pid" || fail "jalv did not exit cleanly for $client: $(cat "$work/$client.log")"
     sox "$work/$client.wav" -n stats 2>&1 | awk '/^Pk lev dB/ {print $4}'
