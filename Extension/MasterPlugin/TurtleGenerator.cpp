@@ -84,8 +84,7 @@ void writePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
     out << "<" << uri << ">\n    a lv2:Plugin, lv2:DynamicsPlugin ;\n"
         << "    doap:name " << quoted(name) << " ;\n"
         << "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
-        << "    lv2:optionalFeature lv2:hardRTCapable, bufsz:boundedBlockLength, opts:options, "
-           "urid:map ;\n"
+        << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength ;\n"
         << "    lv2:extensionData state:interface ;\n";
     const auto parameters = kovix::audiounit::parameterDescriptions();
