@@ -12,6 +12,7 @@ namespace kovix::plugin {
 
 namespace {
 
+// The bound of the other session documents (preset files, project manifests).
 constexpr size_t kLargestSessionBytes = 1'999'999;
 
 const char* const kParametersName = "KMParameters";
