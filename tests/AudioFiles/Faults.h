@@ -27,6 +27,24 @@ private:
     int remaining_;
 };
 
+// States more frames than the file holds, like a header whose audio was cut off.
+class OverstatingReader final : public platform::AudioFileReader {
+public:
+    OverstatingReader(std::unique_ptr<platform::AudioFileReader> inner, std::int64_t extraFrames)
+        : inner_(std::move(inner)), extra_(extraFrames) {}
+    std::uint32_t channelCount() const noexcept override { return inner_->channelCount(); }
+    double sampleRate() const noexcept override { return inner_->sampleRate(); }
+    std::int64_t lengthFrames() const noexcept override { return inner_->lengthFrames() + extra_; }
+    std::int64_t framePosition() const noexcept override { return inner_->framePosition(); }
+    std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
+        return inner_->read(channels, capacity);
+    }
+
+private:
+    std::unique_ptr<platform::AudioFileReader> inner_;
+    std::int64_t extra_;
+};
+
 // The formats of every writer created, and the failure of the n-th write of the first integer
 // writer when failingIntegerWrite ≥ 0.
 struct WriterLog {

@@ -18,12 +18,9 @@ struct Ebur128Reading {
     double truePeakDb; // highest channel
 };
 
-inline Ebur128Reading ebur128Of(const std::filesystem::path& file, unsigned channels, double rate) {
-    const auto samples = ffmpegSamples(file);
+inline Ebur128Reading ebur128Of(const std::vector<float>& frames, unsigned channels, double rate) {
     ebur128_state* state =
         ebur128_init(channels, unsigned(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    std::vector<float> frames(samples.size());
-    for (std::size_t i = 0; i < samples.size(); ++i) frames[i] = float(samples[i] * 0x1p-31);
     ebur128_add_frames_float(state, frames.data(), frames.size() / channels);
     Ebur128Reading reading{};
     ebur128_loudness_global(state, &reading.lufs);
@@ -36,6 +33,14 @@ inline Ebur128Reading ebur128Of(const std::filesystem::path& file, unsigned chan
     reading.truePeakDb = 20 * std::log10(highest);
     ebur128_destroy(&state);
     return reading;
+}
+
+// The file as ffmpeg decodes it.
+inline Ebur128Reading ebur128Of(const std::filesystem::path& file, unsigned channels, double rate) {
+    const auto samples = ffmpegSamples(file);
+    std::vector<float> frames(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) frames[i] = float(samples[i] * 0x1p-31);
+    return ebur128Of(frames, channels, rate);
 }
 
 struct SoxStats {
@@ -59,12 +64,11 @@ inline SoxStats soxStatsOf(const std::filesystem::path& file) {
     return stats;
 }
 
-// Sample peak and RMS over all channels of ffmpeg's decode, in dB.
-inline SoxStats decodedLevels(const std::filesystem::path& file) {
-    const auto samples = ffmpegSamples(file);
+// Sample peak and RMS over all channels, in dB.
+inline SoxStats levelsOf(const std::vector<float>& samples) {
     double peak = 0, sum = 0;
-    for (const auto s : samples) {
-        const double x = s * 0x1p-31;
+    for (const float s : samples) {
+        const double x = s;
         peak = std::max(peak, std::fabs(x));
         sum += x * x;
     }
