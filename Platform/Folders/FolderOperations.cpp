@@ -51,9 +51,17 @@ bool isRegular(const Descriptor& fd, const std::string& failedOperation) {
     return S_ISREG(status.st_mode);
 }
 
-Descriptor openForReading(const std::filesystem::path& file, const std::string& failedOperation) {
+// A descriptor of the regular file, or -1 when the path names anything else. The name is
+// judged first (a socket cannot even be opened), then the opened descriptor, in case the name
+// was swapped in between.
+Descriptor openRegularForReading(const std::filesystem::path& file,
+                                 const std::string& failedOperation) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) throw posixError(errno, failedOperation);
+    if (!S_ISREG(status.st_mode)) return Descriptor(-1);
     Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) throw posixError(errno, failedOperation);
+    if (!isRegular(fd, failedOperation)) return Descriptor(-1);
     return fd;
 }
 
@@ -99,8 +107,8 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
     const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
-    Descriptor fd = openForReading(file, failed);
-    if (!isRegular(fd, failed)) return std::nullopt;
+    Descriptor fd = openRegularForReading(file, failed);
+    if (fd.get() < 0) return std::nullopt;
     std::string text(maxBytes, '\0');
     std::size_t size = 0;
     while (size < maxBytes) {
@@ -115,8 +123,8 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file, st
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable) {
     const std::string failed = "Die Datei " + quoted(from) + " konnte nicht kopiert werden.";
-    Descriptor source = openForReading(from, failed);
-    if (!isRegular(source, failed)) return false;
+    Descriptor source = openRegularForReading(from, failed);
+    if (source.get() < 0) return false;
     Descriptor target = createNew(to, failed);
     try {
         std::vector<char> block(1 << 20);

@@ -2,9 +2,8 @@
 // regular file, and putting a finished folder in place of another as a whole.
 //
 // Rules: a failing step throws a DomainError of the POSIX domain with a German description.
-// Files are opened without blocking and judged by the opened descriptor (fstat), so a FIFO,
-// socket or device is never read, and a name swapped between the test and the open cannot
-// slip through. Plain system calls, safe from any thread; nothing here is for real-time threads.
+// A file to read is judged by its name and again by the descriptor opened without blocking,
+// so a FIFO, socket or device is never read, and a name swapped in between cannot slip through. Plain system calls, safe from any thread; nothing here is for real-time threads.
 #pragma once
 
 #include <cstddef>

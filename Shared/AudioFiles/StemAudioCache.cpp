@@ -2,6 +2,7 @@
 
 #include "KernelBinding.h"
 #include "MasterError.h"
+#include "DenormalsOff.h"
 #include "PreviewErrors.h"
 
 #include <algorithm>
