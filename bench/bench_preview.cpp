@@ -14,9 +14,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "AudioAsset.h"
 #include "JackDummyServer.h"
@@ -36,11 +39,11 @@ void sox(const std::string& arguments) {
     }
 }
 
-// Wraps the real output and notes when its callback first runs.
+// Wraps the real output, notes when its callback first runs and when it has stopped.
 class TimedOutput final : public kovix::platform::AudioOutput {
 public:
-    explicit TimedOutput(std::atomic<clock_type::rep>* first)
-        : inner_(kovix::platform::makePortAudioOutput()), first_(first) {}
+    TimedOutput(std::atomic<clock_type::rep>* first, std::atomic<bool>* stopped)
+        : inner_(kovix::platform::makePortAudioOutput()), first_(first), stopped_(stopped) {}
     void start(double rate, kovix::platform::RenderCallback render) override {
         inner_->start(rate, [render = std::move(render), first = first_](
                                 float* const* channels, uint32_t count, uint32_t frames,
@@ -50,19 +53,27 @@ public:
             return render(channels, count, frames, silence);
         });
     }
-    void stop() noexcept override { inner_->stop(); }
+    void stop() noexcept override {
+        inner_->stop();
+        stopped_->store(true);
+    }
 
 private:
     std::shared_ptr<kovix::platform::AudioOutput> inner_;
     std::atomic<clock_type::rep>* first_;
+    std::atomic<bool>* stopped_;
 };
 
 double previewReadySeconds(const fs::path& song) {
     std::atomic<clock_type::rep> first{0};
     std::atomic<bool> delivered{false};
+    std::atomic<bool> stopped{false};
     std::shared_ptr<kovix::audio::RealtimePreview> preview;
     std::mutex mutex;
     const auto asked = clock_type::now();
+    kovix::audio::PreviewEnvironment environment;
+    environment.deliver = [](std::function<void()> work) { work(); }; // on the queue itself
+    environment.makeOutput = [&] { return std::make_shared<TimedOutput>(&first, &stopped); };
     kovix::audio::RealtimePreview::create(
         song,
         [&](kovix::audio::PreviewResult<kovix::audio::RealtimePreview> result) {
@@ -70,12 +81,15 @@ double previewReadySeconds(const fs::path& song) {
             preview = result.get();
             delivered = true;
         },
-        {.deliver = [](std::function<void()> work) { work(); },
-         .makeOutput = [&] { return std::make_shared<TimedOutput>(&first); }});
+        environment);
     while (first.load() == 0 || !delivered.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     const clock_type::time_point callback{clock_type::duration(first.load())};
-    const std::lock_guard lock(mutex);
-    preview.reset();
+    {
+        const std::lock_guard lock(mutex);
+        preview.reset();
+    }
+    // The output stops on the playback queue; the server must outlive that.
+    while (!stopped.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return std::chrono::duration<double>(callback - asked).count();
 }
 

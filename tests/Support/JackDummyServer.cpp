@@ -80,6 +80,7 @@ JackRecorder::JackRecorder(size_t capacityFrames) : left_(capacityFrames), right
     inputs_[1] =
         jack_port_register(client_, "in_right", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
     jack_set_process_callback(client_, &JackRecorder::process, this);
+    jack_set_xrun_callback(client_, &JackRecorder::xrun, this);
     if (inputs_[0] == nullptr || inputs_[1] == nullptr || jack_activate(client_) != 0) {
         jack_client_close(client_);
         throw std::runtime_error("cannot start the recording client");
@@ -100,6 +101,11 @@ int JackRecorder::connectFrom(const std::string& clientPrefix) {
     }
     jack_free(ports);
     return connected;
+}
+
+int JackRecorder::xrun(void* self) {
+    static_cast<JackRecorder*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
+    return 0;
 }
 
 int JackRecorder::process(unsigned frames, void* self) {

@@ -45,16 +45,20 @@ public:
     int connectFrom(const std::string& clientPrefix);
     // Frames captured so far; the buffers hold that many valid samples.
     size_t frames() const noexcept { return frames_.load(std::memory_order_acquire); }
+    // Cycles the server reported as late (an overloaded machine): the audio may skip there.
+    int xruns() const noexcept { return xruns_.load(std::memory_order_acquire); }
     const std::vector<float>& left() const noexcept { return left_; }
     const std::vector<float>& right() const noexcept { return right_; }
 
 private:
     static int process(unsigned frames, void* self);
+    static int xrun(void* self);
 
     jack_client_t* client_ = nullptr;
     jack_port_t* inputs_[2] = {nullptr, nullptr};
     std::vector<float> left_, right_;
     std::atomic<size_t> frames_{0};
+    std::atomic<int> xruns_{0};
 };
 
 } // namespace kovix::test

@@ -33,13 +33,23 @@ protected:
     std::shared_ptr<RealtimePreview> make(const std::filesystem::path& source,
                                           std::exception_ptr* error = nullptr) {
         auto result = built<RealtimePreview>(main, [&](RealtimePreview::Completion done) {
-            RealtimePreview::create(source, std::move(done), environment(main));
+            RealtimePreview::create(source, std::move(done), environment(main, [this] {
+                output = std::make_shared<WatchedOutput>();
+                return output;
+            }));
         });
         if (error != nullptr) *error = result.error();
         return result.error() ? nullptr : result.get();
     }
 
+    ~PreviewOnJack() override {
+        if (output) {
+            EXPECT_TRUE(output->waitUntilStopped()) << "the output was never stopped";
+        }
+    }
+
     JackDummyServer server{48000, 256};
+    std::shared_ptr<WatchedOutput> output;
     FixtureFolder folder;
     MainThreadStandIn main;
 };
@@ -79,13 +89,16 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
     double worst = 0;
     for (std::size_t i = 0; start + i < recorded && expectedStart + i < render.frames(); ++i) {
         if (double(i) > 0.9 * 48000) break; // well inside what played before the drop
-        worst = std::max(worst, std::fabs(double(recorder.left()[start + i]) -
-                                          render.left[expectedStart + i]));
-        worst = std::max(worst, std::fabs(double(recorder.right()[start + i]) -
-                                          render.right[expectedStart + i]));
+        const double difference =
+            std::max(std::fabs(double(recorder.left()[start + i]) - render.left[expectedStart + i]),
+                     std::fabs(double(recorder.right()[start + i]) - render.right[expectedStart + i]));
+        if (difference > 1e-6 && recorder.xruns() > 0) break; // skipped at a late cycle
+        worst = std::max(worst, difference);
         ++checked;
     }
-    EXPECT_GT(checked, std::size_t(0.8 * 48000));
+    // A late cycle on an overloaded machine may skip audio; up to there it must still match.
+    const std::size_t least = recorder.xruns() == 0 ? std::size_t(0.8 * 48000) : 4800;
+    EXPECT_GE(checked, least);
     EXPECT_LT(worst, 1e-6);
 }
 

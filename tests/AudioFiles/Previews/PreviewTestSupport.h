@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AudioFileReader.h"
@@ -65,6 +67,34 @@ struct ManualOutputs {
             return made.back();
         };
     }
+};
+
+// The system's real output, watched: a test can wait until the preview's queue has stopped it
+// (a JACK server must outlive the output's last call).
+class WatchedOutput final : public platform::AudioOutput {
+public:
+    void start(double sampleRate, platform::RenderCallback render) override {
+        try {
+            inner_->start(sampleRate, std::move(render));
+        } catch (...) {
+            stopped_.store(true); // a failed start leaves nothing running
+            throw;
+        }
+    }
+    void stop() noexcept override {
+        inner_->stop();
+        stopped_.store(true);
+    }
+    bool waitUntilStopped(std::chrono::seconds timeout = std::chrono::seconds(10)) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!stopped_.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return stopped_.load();
+    }
+
+private:
+    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::atomic<bool> stopped_{false};
 };
 
 // Results delivered to the stand-in main thread; the output made by the factory when given.

@@ -68,21 +68,34 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
     const double rate = double(f1 - f0) / seconds;
     EXPECT_NEAR(rate, kRate, kRate * 0.1);
 
-    // What reached JACK is the ramp, unbroken, from wherever the connection caught it.
+    // What reached JACK is the ramp, from wherever the connection caught it: unbroken, unless
+    // the server reported late cycles (an overloaded machine), where it may skip and resume.
     const size_t recorded = recorder.frames();
-    size_t start = 0;
-    while (start < recorded && recorder.left()[start] == 0.0f) ++start;
-    ASSERT_GT(recorded - start, size_t(kRate / 2)) << "too little audio reached the recorder";
-    const auto phase = uint64_t(std::lround(recorder.left()[start] * 1024.0f) + 1024);
-    size_t checked = 0, mismatches = 0;
-    for (size_t i = start; i < recorded; ++i, ++checked) {
-        const float expected = rampAt(phase + i - start);
-        // After stop() the port delivers silence; compare only what the stream played.
-        if (recorder.left()[i] == 0.0f && recorder.right()[i] == 0.0f && expected != 0.0f) break;
-        if (recorder.left()[i] != expected || recorder.right()[i] != -expected) ++mismatches;
+    size_t checked = 0, foreign = 0, resumptions = 0;
+    uint64_t next = 0;
+    bool following = false;
+    for (size_t i = 0; i < recorded; ++i) {
+        const float left = recorder.left()[i], right = recorder.right()[i];
+        if (left == 0.0f && right == 0.0f && (!following || rampAt(next) != 0.0f)) {
+            following = false; // silence: before the connection, a late cycle, after stop()
+            continue;
+        }
+        if (right != -left) {
+            ++foreign;
+            continue;
+        }
+        if (!following || left != rampAt(next)) {
+            ++resumptions;
+            next = uint64_t(std::lround(left * 1024.0f) + 1024);
+            following = true;
+        }
+        ++checked;
+        ++next;
     }
-    EXPECT_GT(checked, size_t(kRate)) << "the recording broke off early";
-    EXPECT_EQ(mismatches, 0u);
+    EXPECT_EQ(foreign, 0u) << "samples that are not the ramp";
+    EXPECT_GT(checked, size_t(kRate)) << "too little of the ramp arrived";
+    EXPECT_LE(resumptions, 1u + 2u * size_t(recorder.xruns()))
+        << "the ramp broke off without a late cycle";
 }
 
 TEST_F(JackOutput, RefusesARateNoDeviceRunsAtAndReleasesTheCallback) {
