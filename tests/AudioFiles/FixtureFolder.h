@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -81,6 +82,24 @@ inline std::vector<std::int32_t> ffmpegSamples(const std::filesystem::path& file
         samples.insert(samples.end(), buffer, buffer + got);
     pclose(pipe);
     return samples;
+}
+
+// The file's samples as libsndfile reads them, interleaved floats (integers as k / 2^(bits − 1)):
+// a quick second reader, where starting ffmpeg for every file would cost a second each.
+struct Interleaved {
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+inline Interleaved sndfileSamples(const std::filesystem::path& file) {
+    SF_INFO info{};
+    SNDFILE* handle = sf_open(file.c_str(), SFM_READ, &info);
+    if (handle == nullptr) return {};
+    Interleaved read{info.channels, std::vector<float>(std::size_t(info.frames * info.channels))};
+    read.samples.resize(
+        std::size_t(sf_readf_float(handle, read.samples.data(), info.frames) * info.channels));
+    sf_close(handle);
+    return read;
 }
 
 } // namespace kovix::test
