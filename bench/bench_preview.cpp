@@ -45,13 +45,13 @@ public:
     TimedOutput(std::atomic<clock_type::rep>* first, std::atomic<bool>* stopped)
         : inner_(kovix::platform::makePortAudioOutput()), first_(first), stopped_(stopped) {}
     void start(double rate, kovix::platform::RenderCallback render) override {
-        inner_->start(rate, [render = std::move(render), first = first_](
-                                float* const* channels, uint32_t count, uint32_t frames,
-                                bool& silence) {
-            clock_type::rep none = 0;
-            first->compare_exchange_strong(none, clock_type::now().time_since_epoch().count());
-            return render(channels, count, frames, silence);
-        });
+        inner_->start(
+            rate, [render = std::move(render), first = first_](
+                      float* const* channels, uint32_t count, uint32_t frames, bool& silence) {
+                clock_type::rep none = 0;
+                first->compare_exchange_strong(none, clock_type::now().time_since_epoch().count());
+                return render(channels, count, frames, silence);
+            });
     }
     void stop() noexcept override {
         inner_->stop();
@@ -82,7 +82,8 @@ double previewReadySeconds(const fs::path& song) {
             delivered = true;
         },
         environment);
-    while (first.load() == 0 || !delivered.load()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (first.load() == 0 || !delivered.load())
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     const clock_type::time_point callback{clock_type::duration(first.load())};
     {
         const std::lock_guard lock(mutex);
@@ -119,9 +120,10 @@ int main() {
             worst = std::max(worst, seconds);
         }
     }
-    std::printf("preview ready (5 min, 44.1 kHz stereo WAV, ask -> first callback): best %.3f s, "
-                "worst %.3f s; target < 1 s; worst/target = %.2f\n",
-                best, worst, worst / 1.0);
+    std::printf(
+        "preview ready (5 min, 44.1 kHz stereo WAV, ask -> first callback): best %.3f s, "
+        "worst %.3f s; target < 1 s; worst/target = %.2f\n",
+        best, worst, worst / 1.0);
 
     // 2. Stem cache memory.
     const fs::path stem = folder / "stem.wav";
@@ -141,9 +143,10 @@ int main() {
     }
     const long peak = statusKiB("VmHWM:");
     const double added = double(peak - before) * 1024;
-    std::printf("stem cache (16 x 5 min, 22.05 kHz): decoded %.1f MiB, peak added %.1f MiB, "
-                "ratio %.4f; target <= 1.05\n",
-                decodedBytes / 1048576, added / 1048576, added / decodedBytes);
+    std::printf(
+        "stem cache (16 x 5 min, 22.05 kHz): decoded %.1f MiB, peak added %.1f MiB, "
+        "ratio %.4f; target <= 1.05\n",
+        decodedBytes / 1048576, added / 1048576, added / decodedBytes);
 
     fs::remove_all(folder);
     return 0;

@@ -4,7 +4,8 @@
 // Rules for every output:
 // - start() is called once, on a worker thread (never the audio thread). It either leaves the
 //   output running, calling the render callback once per cycle on the output's real-time
-//   thread, or throws AudioOutputError and keeps nothing (the callback is released at once).
+//   thread, or throws a DomainError (AudioOutputError.h) and keeps nothing (the callback is
+//   released at once).
 // - The render callback must not allocate, lock, log or make system calls. It receives the
 //   channel pointers, the frame count and a silence flag it may set; a non-zero result is an
 //   error status, and the output then plays zeros for that cycle.

@@ -1,6 +1,9 @@
 #include "AudioOutputError.h"
 
+#include <portaudio.h>
+
 #include <charconv>
+#include <string>
 
 namespace kovix::platform {
 
@@ -13,18 +16,17 @@ std::string rateText(double sampleRate) {
 }
 } // namespace
 
-AudioOutputError::AudioOutputError(int code, const std::string& message)
-    : std::runtime_error(message), code_(code) {}
-
-AudioOutputError AudioOutputError::noDeviceForRate(double sampleRate) {
-    return AudioOutputError(0, "Kein Audioausgang kann Stereo mit " + rateText(sampleRate) +
-                                   " Hz abspielen. Bitte ein Ausgabegerät anschließen oder den "
-                                   "Audioserver auf diese Abtastrate stellen.");
+DomainError noOutputAtRateError(double sampleRate) {
+    return DomainError(std::string(audioOutputDomain), paInvalidSampleRate,
+                       "Kein Audioausgang kann Stereo mit " + rateText(sampleRate) +
+                           " Hz abspielen. Bitte ein Ausgabegerät anschließen oder den "
+                           "Audioserver auf diese Abtastrate stellen.");
 }
 
-AudioOutputError AudioOutputError::failed(int code, const char* detail) {
-    return AudioOutputError(
-        code, std::string("Die Audioausgabe konnte nicht gestartet werden (") + detail + ").");
+DomainError audioOutputError(int code, const char* detail) {
+    return DomainError(
+        std::string(audioOutputDomain), code,
+        std::string("Die Audioausgabe konnte nicht gestartet werden (") + detail + ").");
 }
 
 } // namespace kovix::platform

@@ -1,26 +1,19 @@
-// A failure of the audio output to start, as the user reads it: German text, with PortAudio's
-// error number as the code (0 when no device can play the source's sample rate).
+// Failures of the audio output to start, as the user reads them: DomainErrors of the domain
+// "PortAudio" whose code is PortAudio's error number and whose description is German.
 #pragma once
 
-#include <stdexcept>
-#include <string>
+#include "DomainError.h"
+
+#include <string_view>
 
 namespace kovix::platform {
 
-class AudioOutputError : public std::runtime_error {
-public:
-    static constexpr const char* domain = "PortAudio";
+inline constexpr std::string_view audioOutputDomain = "PortAudio";
 
-    AudioOutputError(int code, const std::string& message);
-    int code() const noexcept { return code_; }
+// No output device accepts two channels at this rate (code paInvalidSampleRate).
+DomainError noOutputAtRateError(double sampleRate);
 
-    // No output device accepts two channels at this rate.
-    static AudioOutputError noDeviceForRate(double sampleRate);
-    // PortAudio refused a step (initialising, opening or starting the stream).
-    static AudioOutputError failed(int code, const char* detail);
-
-private:
-    int code_;
-};
+// PortAudio refused a step (initialising, opening or starting the stream).
+DomainError audioOutputError(int code, const char* detail);
 
 } // namespace kovix::platform

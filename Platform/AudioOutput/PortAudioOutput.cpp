@@ -56,7 +56,7 @@ public:
             check(Pa_Initialize());
             initialised_ = true;
             const auto parameters = firstOutputAt(sampleRate);
-            if (!parameters) throw AudioOutputError::noDeviceForRate(sampleRate);
+            if (!parameters) throw noOutputAtRateError(sampleRate);
             render_ = std::move(render);
             check(Pa_OpenStream(&stream_, nullptr, &*parameters, sampleRate,
                                 paFramesPerBufferUnspecified, paNoFlag, &PortAudioOutput::cycle,
@@ -75,7 +75,7 @@ public:
 
 private:
     static void check(PaError error) {
-        if (error != paNoError) throw AudioOutputError::failed(error, Pa_GetErrorText(error));
+        if (error != paNoError) throw audioOutputError(error, Pa_GetErrorText(error));
     }
 
     // Real-time thread: no allocation, no lock, no logging.

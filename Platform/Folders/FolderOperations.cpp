@@ -105,7 +105,8 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 } // namespace
 
-std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes) {
+std::optional<std::string> readRegularFile(const std::filesystem::path& file,
+                                           std::size_t maxBytes) {
     const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
     Descriptor fd = openRegularForReading(file, failed);
     if (fd.get() < 0) return std::nullopt;

@@ -3,7 +3,8 @@
 //
 // Rules: a failing step throws a DomainError of the POSIX domain with a German description.
 // A file to read is judged by its name and again by the descriptor opened without blocking,
-// so a FIFO, socket or device is never read, and a name swapped in between cannot slip through. Plain system calls, safe from any thread; nothing here is for real-time threads.
+// so a FIFO, socket or device is never read, and a name swapped in between cannot slip through.
+// Plain system calls, safe from any thread; nothing here is for real-time threads.
 #pragma once
 
 #include <cstddef>

@@ -128,7 +128,8 @@ void save(const std::filesystem::path& destination, const models::Session& sessi
           const models::AudioAssets& assets,
           const std::shared_ptr<const models::AudioAsset>& stereo) {
     const std::filesystem::path parent = std::filesystem::absolute(destination).parent_path();
-    const RemovedOnExit work(parent / (".project-" + models::Uuid::random().text() + ".koviproject"));
+    const RemovedOnExit work(parent /
+                             (".project-" + models::Uuid::random().text() + ".koviproject"));
     const auto audio = work.path() / "Audio";
     platform::createFolder(audio);
 

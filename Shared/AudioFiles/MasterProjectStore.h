@@ -37,8 +37,8 @@ struct Manifest {
 };
 
 struct Loaded {
-    models::Session session;     // validated; stems keep the file names stored in the package
-    models::AudioAssets assets;  // each stem's copy in the new workspace, by stem id
+    models::Session session;    // validated; stems keep the file names stored in the package
+    models::AudioAssets assets; // each stem's copy in the new workspace, by stem id
     std::shared_ptr<const models::AudioAsset> stereo; // the stereo file's copy, if any
 };
 

@@ -5,9 +5,10 @@
 namespace kovix::audio {
 
 DomainError previewLengthError() {
-    return DomainError(std::string(cacheDomain), 1,
-                       "Die Hörvorschau unterstützt bis zu 512 MB dekodierte Audiodaten. Bitte eine "
-                       "kürzere Datei oder eine niedrigere Abtastrate verwenden.");
+    return DomainError(
+        std::string(cacheDomain), 1,
+        "Die Hörvorschau unterstützt bis zu 512 MB dekodierte Audiodaten. Bitte eine "
+        "kürzere Datei oder eine niedrigere Abtastrate verwenden.");
 }
 
 DomainError missingStemAudioError(std::string_view stemName) {

@@ -98,7 +98,8 @@ platform::RenderCallback transportCallback(std::shared_ptr<Owner> owner, Handle*
 }
 
 // The end of a preview's output: stopped on the preview's queue, behind any build still there.
-inline void stopOutputOn(platform::SerialQueue& queue, std::shared_ptr<platform::AudioOutput> output) {
+inline void stopOutputOn(platform::SerialQueue& queue,
+                         std::shared_ptr<platform::AudioOutput> output) {
     if (output) queue.async([output = std::move(output)] { output->stop(); });
 }
 

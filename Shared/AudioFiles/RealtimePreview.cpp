@@ -54,7 +54,8 @@ public:
             const std::uint32_t read = reader->read(buffers, AudioFiles::blockFrames);
             if (read == 0) break;
             // A mono file feeds the same samples to both player channels.
-            if (KMPlayerLoad(handle(), buffers[0], buffers[channels > 1 ? 1 : 0], offset, read) != 1)
+            if (KMPlayerLoad(handle(), buffers[0], buffers[channels > 1 ? 1 : 0], offset, read) !=
+                1)
                 throw MasterError(MasterError::Kind::allocation);
             offset += read;
         }
@@ -97,8 +98,7 @@ RealtimePreview::~RealtimePreview() {
     stopOutputOn(playbackQueue(), std::move(engine_));
 }
 
-void RealtimePreview::apply(const models::Settings& settings,
-                            std::span<const models::EQBand> bands,
+void RealtimePreview::apply(const models::Settings& settings, std::span<const models::EQBand> bands,
                             const models::SoundSettings& sound,
                             const models::DynamicsSettings& dynamics, bool mono, bool master,
                             bool match) {

@@ -1,8 +1,8 @@
 #include "StemAudioCache.h"
 
+#include "DenormalsOff.h"
 #include "KernelBinding.h"
 #include "MasterError.h"
-#include "DenormalsOff.h"
 #include "PreviewErrors.h"
 
 #include <algorithm>
@@ -132,21 +132,22 @@ void StemAudioCache::apply(const models::Session& session, bool master, bool mon
 }
 
 void StemAudioCache::renderSum(const std::filesystem::path& destination,
-                               const models::Session& session,
-                               const AudioFiles::Progress& progress, const AudioIO& io) {
+                               const models::Session& session, const AudioFiles::Progress& progress,
+                               const AudioIO& io) {
     apply(session, true, false, true, true);
     std::vector<float> block(2 * std::size_t(AudioFiles::blockFrames));
     float* const channels[2] = {block.data(), block.data() + AudioFiles::blockFrames};
-    auto writer = io.createWriter(destination, platform::WavFormat{.sampleRate = sampleRate_,
-                                                                   .channelCount = 2,
-                                                                   .bits = 32,
-                                                                   .isFloat = true});
+    auto writer = io.createWriter(
+        destination,
+        platform::WavFormat{
+            .sampleRate = sampleRate_, .channelCount = 2, .bits = 32, .isFloat = true});
     const platform::DenormalsOff flushDenormals;
     std::uint64_t skip = KMMixerLatency(handle());
     std::uint64_t remaining = frames_;
     KMMixerPlay(handle());
     while (remaining > 0) {
-        const auto n = std::uint32_t(std::min<std::uint64_t>(AudioFiles::blockFrames, remaining + skip));
+        const auto n =
+            std::uint32_t(std::min<std::uint64_t>(AudioFiles::blockFrames, remaining + skip));
         KMMixerRender(handle(), channels[0], channels[1], n);
         const std::uint64_t drop = std::min<std::uint64_t>(skip, n);
         skip -= drop;

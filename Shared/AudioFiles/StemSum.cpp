@@ -20,7 +20,8 @@ Progress stage(const Progress& progress, double start, double span) {
 }
 
 std::filesystem::path temporarySum(std::string_view prefix) {
-    return platform::temporaryFolder() / (std::string(prefix) + models::Uuid::random().text() + ".wav");
+    return platform::temporaryFolder() /
+           (std::string(prefix) + models::Uuid::random().text() + ".wav");
 }
 
 // The sum of the session's stems, rendered into file.
@@ -33,10 +34,9 @@ void renderStemSum(const models::Session& session, const models::AudioAssets& as
 
 } // namespace
 
-models::ExportResult exportStems(const models::Session& session,
-                                 const models::AudioAssets& assets,
-                                 const std::filesystem::path& destination,
-                                 const Progress& progress, const AudioIO& io) {
+models::ExportResult exportStems(const models::Session& session, const models::AudioAssets& assets,
+                                 const std::filesystem::path& destination, const Progress& progress,
+                                 const AudioIO& io) {
     const auto target = std::filesystem::absolute(destination).lexically_normal();
     for (const auto& [id, asset] : assets) {
         if (!asset) continue;
@@ -45,8 +45,8 @@ models::ExportResult exportStems(const models::Session& session,
             throw models::MasterError(models::MasterError::Kind::sameFile);
     }
     const RemovedOnExit sum(temporarySum("stem-sum-"));
-    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.1),
-                  stage(progress, 0.1, 0.25), io);
+    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.1), stage(progress, 0.1, 0.25),
+                  io);
     return exportMaster(sum.path(), destination, session, stage(progress, 0.35, 0.65), io);
 }
 

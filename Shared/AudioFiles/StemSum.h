@@ -19,10 +19,9 @@ namespace kovix::audio::AudioFiles {
 // MasterError(sameFile) before any work when a stem's file is the destination, the
 // StemAudioCache's errors, the sum's errors and those of exportMaster; the destination is
 // unchanged on every failure. Progress: decoding 0…0.1, the sum 0.1…0.35, the export 0.35…1.
-models::ExportResult exportStems(const models::Session& session,
-                                 const models::AudioAssets& assets,
-                                 const std::filesystem::path& destination,
-                                 const Progress& progress, const AudioIO& io = {});
+models::ExportResult exportStems(const models::Session& session, const models::AudioAssets& assets,
+                                 const std::filesystem::path& destination, const Progress& progress,
+                                 const AudioIO& io = {});
 
 // Measures the stem sum as the song; the profile is named "Stem-Summe". Throws the
 // StemAudioCache's errors, the sum's errors and those of analyze. Progress: decoding 0…0.2,

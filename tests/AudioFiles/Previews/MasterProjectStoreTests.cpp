@@ -61,7 +61,7 @@ protected:
         } catch (const MasterError& error) {
             return error.kind() == MasterError::Kind::invalidPreset ? "invalidPreset"
                    : error.kind() == MasterError::Kind::unsupported ? "unsupported"
-                                                                     : "other";
+                                                                    : "other";
         } catch (const models::DecodingError&) {
             return "decoding";
         } catch (const audio::DomainError& error) {
@@ -96,8 +96,8 @@ TEST_F(ProjectStoreTest, SaveAndLoadRoundTrip) {
     const std::string bassName = session.stems[1].id.text() + ".";
     EXPECT_TRUE(std::filesystem::is_regular_file(package / "Audio" / drumsName));
     EXPECT_TRUE(std::filesystem::is_regular_file(package / "Audio" / bassName));
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"bass", "drums.wav", "p.koviproject",
-                                                          "song.flac", "tmp"}))
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}))
         << "no hidden work folder remains";
 
     std::filesystem::path workspace;
@@ -110,7 +110,8 @@ TEST_F(ProjectStoreTest, SaveAndLoadRoundTrip) {
         ASSERT_EQ(loaded.assets.size(), 2u);
         EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[0].id)->url()),
                   fileBytes(folder / "drums.wav"));
-        EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[1].id)->url()), fileBytes(folder / "bass"));
+        EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[1].id)->url()),
+                  fileBytes(folder / "bass"));
         ASSERT_TRUE(loaded.stereo);
         EXPECT_EQ(fileBytes(loaded.stereo->url()), fileBytes(folder / "song.flac"));
         workspace = loaded.stereo->url().parent_path();
@@ -147,8 +148,8 @@ TEST_F(ProjectStoreTest, SavingOverAPackageReplacesItWhole) {
     EXPECT_EQ(audio, std::vector<std::string>{session.stems[0].id.text() + ".wav"});
     EXPECT_FALSE(std::filesystem::exists(package / "notes.txt"));
     EXPECT_FALSE(manifestOf(package).contains("stereoFile"));
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"bass", "drums.wav", "p.koviproject",
-                                                          "song.flac", "tmp"}));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
 }
 
 TEST_F(ProjectStoreTest, MissingAudioFailsTheSaveAndLeavesTheDestinationAlone) {
@@ -165,15 +166,16 @@ TEST_F(ProjectStoreTest, MissingAudioFailsTheSaveAndLeavesTheDestinationAlone) {
                   "Zum Speichern fehlt die Audiodatei von Bass. Bitte erneut laden.");
     }
     EXPECT_EQ(textOf(package / "Project.json"), before);
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"bass", "drums.wav", "p.koviproject",
-                                                          "song.flac", "tmp"}));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
 }
 
 TEST_F(ProjectStoreTest, ManifestSizeLimit) {
     const auto package = folder / "empty.koviproject";
     Store::save(package, models::Session{}, {}, nullptr);
     const std::string compact = textOf(package / "Project.json");
-    for (const auto& [size, expected] : {std::pair{1'999'999u, "none"}, {2'000'000u, "invalidPreset"}}) {
+    for (const auto& [size, expected] :
+         {std::pair{1'999'999u, "none"}, {2'000'000u, "invalidPreset"}}) {
         // Trailing white space keeps the JSON valid at any size.
         writeText(package / "Project.json", compact + std::string(size - compact.size(), ' '));
         ASSERT_EQ(std::filesystem::file_size(package / "Project.json"), size);
@@ -266,7 +268,8 @@ TEST_F(ProjectStoreTest, UnsafeNamesAndLinksOutAreRefused) {
     std::filesystem::create_directories(folder / "elsewhere" / "Audio");
     for (const auto& entry : std::filesystem::directory_iterator(audio))
         if (entry.is_regular_file() && !entry.is_symlink())
-            std::filesystem::copy_file(entry.path(), folder / "elsewhere" / "Audio" / entry.path().filename());
+            std::filesystem::copy_file(entry.path(),
+                                       folder / "elsewhere" / "Audio" / entry.path().filename());
     writeText(package / "Project.json", original.dump());
     std::filesystem::remove_all(audio);
     std::filesystem::create_directory_symlink(folder / "elsewhere" / "Audio", audio);

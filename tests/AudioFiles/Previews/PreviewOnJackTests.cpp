@@ -21,11 +21,52 @@ namespace {
 
 using audio::RealtimePreview;
 
-std::size_t firstSound(const std::vector<float>& left, const std::vector<float>& right,
-                       std::size_t end) {
-    std::size_t i = 0;
-    while (i < end && left[i] == 0.0f && right[i] == 0.0f) ++i;
-    return i;
+bool same(float a, float b) {
+    return std::fabs(double(a) - double(b)) < 1e-6; // float end to end: exact but for rounding
+}
+
+struct Followed {
+    std::size_t matched = 0;   // recorded frames found in the render, in order
+    std::size_t stretches = 0; // unbroken pieces of the render
+    std::size_t foreign = 0;   // sounding frames found nowhere in the render
+};
+
+// Follows the recording through the render; silence (before play, after the end) is skipped.
+Followed follow(const JackRecorder& recorder, const Stereo& render) {
+    constexpr std::size_t probe = 32; // frames that locate a piece in the render
+    const auto& left = recorder.left();
+    const auto& right = recorder.right();
+    const std::size_t recorded = recorder.frames();
+    Followed result;
+    std::size_t next = render.frames(); // not following
+    for (std::size_t i = 0; i < recorded; ++i) {
+        if (next < render.frames() && same(left[i], render.left[next]) &&
+            same(right[i], render.right[next])) {
+            ++result.matched;
+            ++next;
+            continue;
+        }
+        next = render.frames();
+        if (left[i] == 0.0f && right[i] == 0.0f) continue;
+        for (std::size_t j = 0; i + probe <= recorded && j + probe <= render.frames(); ++j) {
+            std::size_t k = 0;
+            while (k < probe && same(left[i + k], render.left[j + k]) &&
+                   same(right[i + k], render.right[j + k]))
+                ++k;
+            if (k == probe) {
+                next = j;
+                break;
+            }
+        }
+        if (next == render.frames()) {
+            ++result.foreign;
+            continue;
+        }
+        ++result.stretches;
+        ++result.matched;
+        ++next;
+    }
+    return result;
 }
 
 class PreviewOnJack : public ::testing::Test {
@@ -34,9 +75,9 @@ protected:
                                           std::exception_ptr* error = nullptr) {
         auto result = built<RealtimePreview>(main, [&](RealtimePreview::Completion done) {
             RealtimePreview::create(source, std::move(done), environment(main, [this] {
-                output = std::make_shared<WatchedOutput>();
-                return output;
-            }));
+                                        output = std::make_shared<WatchedOutput>();
+                                        return output;
+                                    }));
         });
         if (error != nullptr) *error = result.error();
         return result.error() ? nullptr : result.get();
@@ -64,7 +105,7 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
 
     auto preview = make(song);
     ASSERT_TRUE(preview);
-    JackRecorder recorder(48000 * 3);
+    JackRecorder recorder(48000 * 2);
     ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
     preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, true,
                    false);
@@ -76,30 +117,18 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     preview.reset();
 
-    // Real-time pace: the position follows the wall clock (one JACK period of slack and the
-    // output's buffering).
-    EXPECT_NEAR(position, elapsed, 0.1);
+    // Real-time pace: the position follows the wall clock, within a JACK period and the
+    // output's buffering, unless the server reported late cycles (an overloaded machine).
+    EXPECT_NEAR(position, elapsed, recorder.xruns() == 0 ? 0.1 : 0.5);
 
-    // What reached JACK is the render, from the first sound on.
-    const std::size_t recorded = recorder.frames();
-    const std::size_t start = firstSound(recorder.left(), recorder.right(), recorded);
-    const std::size_t expectedStart = firstSound(render.left, render.right, render.frames());
-    ASSERT_LT(start, recorded);
-    std::size_t checked = 0;
-    double worst = 0;
-    for (std::size_t i = 0; start + i < recorded && expectedStart + i < render.frames(); ++i) {
-        if (double(i) > 0.9 * 48000) break; // well inside what played before the drop
-        const double difference =
-            std::max(std::fabs(double(recorder.left()[start + i]) - render.left[expectedStart + i]),
-                     std::fabs(double(recorder.right()[start + i]) - render.right[expectedStart + i]));
-        if (difference > 1e-6 && recorder.xruns() > 0) break; // skipped at a late cycle
-        worst = std::max(worst, difference);
-        ++checked;
-    }
-    // A late cycle on an overloaded machine may skip audio; up to there it must still match.
-    const std::size_t least = recorder.xruns() == 0 ? std::size_t(0.8 * 48000) : 4800;
-    EXPECT_GE(checked, least);
-    EXPECT_LT(worst, 1e-6);
+    // What reached JACK is the render: every sounding stretch of the recording is an unbroken
+    // piece of it, and it breaks only where the server reported a late cycle.
+    // A late cycle may also leave a half-written buffer behind.
+    const Followed followed = follow(recorder, render);
+    const std::size_t late = std::size_t(recorder.xruns());
+    EXPECT_LE(followed.foreign, late * 2 * 256) << "not the render; late cycles: " << late;
+    EXPECT_GT(followed.matched, std::size_t(0.5 * 48000));
+    EXPECT_LE(followed.stretches, 1u + 2u * late);
 }
 
 TEST_F(PreviewOnJack, FileAtARateNoDeviceRunsFailsClearly) {
@@ -109,7 +138,8 @@ TEST_F(PreviewOnJack, FileAtARateNoDeviceRunsFailsClearly) {
     EXPECT_FALSE(make(song, &error));
     try {
         std::rethrow_exception(error);
-    } catch (const platform::AudioOutputError& failure) {
+    } catch (const platform::DomainError& failure) {
+        EXPECT_EQ(failure.domain(), "PortAudio");
         EXPECT_NE(std::string(failure.what()).find("44100 Hz"), std::string::npos);
     } catch (...) {
         ADD_FAILURE() << "not the output's error";

@@ -112,7 +112,8 @@ audio::PreviewResult<Preview> built(MainThreadStandIn& main, Create create) {
     std::optional<audio::PreviewResult<Preview>> result;
     create([&](audio::PreviewResult<Preview> delivered) { result.emplace(std::move(delivered)); });
     EXPECT_TRUE(main.runNext()) << "no result was delivered";
-    if (!result) return audio::PreviewResult<Preview>(std::make_exception_ptr(std::runtime_error("none")));
+    if (!result)
+        return audio::PreviewResult<Preview>(std::make_exception_ptr(std::runtime_error("none")));
     return *result;
 }
 
@@ -126,8 +127,10 @@ public:
         setenv("TMPDIR", path_.c_str(), 1);
     }
     ~PrivateTemporaryFolder() {
-        if (previous_) setenv("TMPDIR", previous_->c_str(), 1);
-        else unsetenv("TMPDIR");
+        if (previous_)
+            setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
     }
     PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
     PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;

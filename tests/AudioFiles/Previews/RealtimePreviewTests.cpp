@@ -69,7 +69,8 @@ TEST_F(RealtimePreviewTest, DefaultSessionPlaysTheOfflineRenderShiftedByTheLaten
 
     double worst = 0;
     for (std::size_t i = 0; i < kLatency; ++i)
-        worst = std::max({worst, std::fabs(double(played.left[i])), std::fabs(double(played.right[i]))});
+        worst = std::max(
+            {worst, std::fabs(double(played.left[i])), std::fabs(double(played.right[i]))});
     for (std::size_t i = 0; i < kFrames; ++i) {
         worst = std::max(worst, std::fabs(double(played.left[i + kLatency]) - render.left[i]));
         worst = std::max(worst, std::fabs(double(played.right[i + kLatency]) - render.right[i]));
@@ -137,8 +138,10 @@ TEST_F(RealtimePreviewTest, SettingsPushedWhilePlayingTakeEffect) {
     const Stereo unprocessed = pullFrames(output(), 4096);
     double worst = 0;
     for (std::size_t i = 0; i < 4096; ++i) {
-        worst = std::max(worst, std::fabs(double(unprocessed.left[i]) - source.left[at + i - kLatency]));
-        worst = std::max(worst, std::fabs(double(unprocessed.right[i]) - source.right[at + i - kLatency]));
+        worst = std::max(worst,
+                         std::fabs(double(unprocessed.left[i]) - source.left[at + i - kLatency]));
+        worst = std::max(worst,
+                         std::fabs(double(unprocessed.right[i]) - source.right[at + i - kLatency]));
     }
     EXPECT_LT(worst, 1e-4);
 
@@ -229,10 +232,12 @@ TEST_F(RealtimePreviewTest, FilesThePreviewCannotHoldAreRefused) {
     }
 
     const auto errorOf = [&](const std::string& name) {
-        return built<RealtimePreview>(main, [&](RealtimePreview::Completion done) {
-                   RealtimePreview::create(folder / name, std::move(done),
-                                           environment(main, outputs.factory()));
-               })
+        return built<RealtimePreview>(main,
+                                      [&](RealtimePreview::Completion done) {
+                                          RealtimePreview::create(
+                                              folder / name, std::move(done),
+                                              environment(main, outputs.factory()));
+                                      })
             .error();
     };
     for (const char* name : {"empty.wav", "long.wav"}) {

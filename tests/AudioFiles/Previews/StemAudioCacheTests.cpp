@@ -40,7 +40,8 @@ private:
 // The stand-in reads "<frames>@<rate>" from the file name.
 audio::AudioIO statedFiles() {
     audio::AudioIO io;
-    io.openReader = [](const std::filesystem::path& file) -> std::unique_ptr<platform::AudioFileReader> {
+    io.openReader =
+        [](const std::filesystem::path& file) -> std::unique_ptr<platform::AudioFileReader> {
         const std::string name = file.filename().string();
         const auto at = name.find('@');
         return std::make_unique<StatedReader>(std::stoll(name.substr(0, at)),
@@ -67,7 +68,7 @@ std::string failureOf(const Stems& stems, const audio::AudioIO& io = {}) {
     } catch (const MasterError& error) {
         return error.kind() == MasterError::Kind::invalidPreset ? "invalidPreset"
                : error.kind() == MasterError::Kind::unsupported ? "unsupported"
-                                                                 : "other MasterError";
+                                                                : "other MasterError";
     } catch (const audio::DomainError& error) {
         return error.domain() == "KOVIXMaster.Stems" ? "Stems " + std::to_string(error.code())
                                                      : error.domain();
@@ -87,8 +88,8 @@ TEST(StemAudioCache, LimitsAndTheOrderOfTheirErrors) {
         {"missing asset before differing rates", {"100@44100", "100@48000", ""}, "Stems 1"},
         {"differing rates before the size", {"134217728@44100", "134217728@48000"}, "Stems 2"},
         {"one frame above the total", {"67108864@48000", "67108865@48000"}, "Stems 3"},
-        {"a sum that would wrap around", {std::to_string(huge) + "@48000",
-                                          std::to_string(huge) + "@48000", "3@48000"},
+        {"a sum that would wrap around",
+         {std::to_string(huge) + "@48000", std::to_string(huge) + "@48000", "3@48000"},
          "Stems 3"},
         {"no frames at all", {"0@48000", "-5@48000"}, "Stems 3"},
         {"an empty stem beside a full one", {"0@48000", "100@48000"}, "Stems 3"},
@@ -174,7 +175,7 @@ TEST(StemPreview, FirstCycleAlreadyUsesTheSessionsValues) {
     preview->play();
     const Stereo played = pullFrames(*outputs.made.back(), 48000);
     const std::size_t latency = KMMixerLatency(preview->cache().handle());
-    const double first = rmsDb(played.left, latency + 48, 960);   // the first millisecond on
+    const double first = rmsDb(played.left, latency + 48, 960); // the first millisecond on
     const double settled = rmsDb(played.left, 30000, 960);
     EXPECT_NEAR(first, settled, 0.05);
     EXPECT_NEAR(settled, -20 - 3.0103 - 12, 0.1) << "the tone at its level";

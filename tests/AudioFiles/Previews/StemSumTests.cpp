@@ -20,7 +20,8 @@ using audio::StemAudioCache;
 using models::MasterError;
 
 void writeFloatWav(const std::filesystem::path& file, const Stereo& audio, double rate = 48000) {
-    auto writer = platform::createWavWriter(file, {.sampleRate = rate, .channelCount = 2, .bits = 32, .isFloat = true});
+    auto writer = platform::createWavWriter(
+        file, {.sampleRate = rate, .channelCount = 2, .bits = 32, .isFloat = true});
     const float* channels[2] = {audio.left.data(), audio.right.data()};
     writer->write(channels, std::uint32_t(audio.frames()));
     writer->close();
@@ -72,8 +73,9 @@ TEST_F(StemSumTest, LastsAsLongAsTheLongestStemAndStartsAtItsFirstFrame) {
         addStem(stems, folder / "quiet.wav");
         const Stereo sum = sumOf(stems);
         ASSERT_EQ(sum.frames(), longest);
-        const auto loudest = std::max_element(sum.left.begin(), sum.left.end(),
-                                              [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+        const auto loudest =
+            std::max_element(sum.left.begin(), sum.left.end(),
+                             [](float a, float b) { return std::fabs(a) < std::fabs(b); });
         EXPECT_EQ(loudest - sum.left.begin(), 0) << "the impulse stays at frame 0";
         EXPECT_NEAR(sum.left[0], 0.5f, 0.01f);
         assets.clear();
@@ -95,9 +97,11 @@ TEST_F(StemSumTest, StemChainsWorkAndTheMasterChainIsBypassed) {
 
     double stemGain = 0;
     const Stereo louder = sumOf(louderStem);
-    for (std::size_t i = 1000; i < 20000; ++i) stemGain = std::max(stemGain, double(std::fabs(louder.left[i])));
+    for (std::size_t i = 1000; i < 20000; ++i)
+        stemGain = std::max(stemGain, double(std::fabs(louder.left[i])));
     double referencePeak = 0;
-    for (std::size_t i = 1000; i < 20000; ++i) referencePeak = std::max(referencePeak, double(std::fabs(reference.left[i])));
+    for (std::size_t i = 1000; i < 20000; ++i)
+        referencePeak = std::max(referencePeak, double(std::fabs(reference.left[i])));
     EXPECT_NEAR(20 * std::log10(stemGain / referencePeak), 6.0, 0.05) << "the stem's own chain";
 
     const Stereo master = sumOf(louderMaster);

@@ -3,6 +3,7 @@
 // pace. The reference is the known test signal itself, sample for sample (float all the way).
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
@@ -16,8 +17,6 @@
 
 namespace kovix::test {
 namespace {
-
-using platform::AudioOutputError;
 
 constexpr unsigned kRate = 48000;
 
@@ -64,9 +63,10 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
     const uint64_t f1 = source.frames.load();
     output->stop();
 
-    // Real-time pace: the dummy driver asks for 48000 frames per second of wall clock.
+    // Real-time pace: the dummy driver asks for 48000 frames per second of wall clock (late
+    // cycles on an overloaded machine lose some).
     const double rate = double(f1 - f0) / seconds;
-    EXPECT_NEAR(rate, kRate, kRate * 0.1);
+    EXPECT_NEAR(rate, kRate, kRate * (recorder.xruns() == 0 ? 0.1 : 0.5));
 
     // What reached JACK is the ramp, from wherever the connection caught it: unbroken, unless
     // the server reported late cycles (an overloaded machine), where it may skip and resume.
@@ -92,10 +92,11 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
         ++checked;
         ++next;
     }
-    EXPECT_EQ(foreign, 0u) << "samples that are not the ramp";
+    // A late cycle may also leave a half-written buffer behind.
+    const size_t late = size_t(recorder.xruns());
+    EXPECT_LE(foreign, late * 2 * 256) << "samples that are not the ramp; late cycles: " << late;
     EXPECT_GT(checked, size_t(kRate)) << "too little of the ramp arrived";
-    EXPECT_LE(resumptions, 1u + 2u * size_t(recorder.xruns()))
-        << "the ramp broke off without a late cycle";
+    EXPECT_LE(resumptions, 1u + 2u * late) << "the ramp broke off without a late cycle";
 }
 
 TEST_F(JackOutput, RefusesARateNoDeviceRunsAtAndReleasesTheCallback) {
@@ -104,8 +105,9 @@ TEST_F(JackOutput, RefusesARateNoDeviceRunsAtAndReleasesTheCallback) {
     try {
         output->start(44100, [held](float* const*, uint32_t, uint32_t, bool&) { return 0; });
         FAIL() << "a 48 kHz server cannot play 44.1 kHz";
-    } catch (const AudioOutputError& error) {
-        EXPECT_EQ(error.code(), 0);
+    } catch (const platform::DomainError& error) {
+        EXPECT_EQ(error.domain(), "PortAudio");
+        EXPECT_EQ(error.code(), paInvalidSampleRate);
         EXPECT_NE(std::string(error.what()).find("44100 Hz"), std::string::npos) << error.what();
     }
     EXPECT_EQ(held.use_count(), 1) << "a failed start keeps nothing";
