@@ -6,6 +6,7 @@
 #include "EQResponse.h"
 #include "EqualizerPanel.h"
 #include "Look.h"
+#include "SpectrumBackdrop.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -75,7 +76,7 @@ void EQPlot::paintEvent(QPaintEvent*) {
     frame.addRoundedRect(QRectF(rect()), 8, 8);
     painter.setClipPath(frame);
     painter.fillPath(frame, QColor(0, 0, 0, 51));
-    paintSpectrum(painter);
+    paintSpectrumBackdrop(painter, panel_.model().readout().snapshot().spectrum, size());
 
     LayerKey key{panel_.model().editEQ(),
                  panel_.model().graphSampleRate(),
@@ -93,22 +94,6 @@ void EQPlot::paintEvent(QPaintEvent*) {
         paintLayer(layerPainter);
     }
     painter.drawPixmap(0, 0, layer_);
-}
-
-void EQPlot::paintSpectrum(QPainter& painter) const {
-    const auto& spectrum = panel_.model().readout().snapshot().spectrum;
-    if (spectrum.size() != 64) return;
-    const PlotGeometry r(width(), height());
-    QPainterPath shape;
-    shape.moveTo(r.left, r.bottom());
-    for (int i = 0; i < 64; ++i) {
-        const double level = std::clamp(double(spectrum[i]), -90.0, 0.0);
-        shape.lineTo(r.left + i / 63.0 * r.width, r.bottom() - (level + 90) / 90 * r.height);
-    }
-    shape.lineTo(r.right(), r.bottom());
-    shape.closeSubpath();
-    painter.fillPath(shape, withOpacity(Qt::white, 0.09));
-    painter.strokePath(shape, QPen(withOpacity(Qt::white, 0.18), 1));
 }
 
 void EQPlot::paintLayer(QPainter& painter) const {

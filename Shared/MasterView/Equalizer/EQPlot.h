@@ -52,7 +52,6 @@ private:
         bool operator==(const LayerKey&) const = default;
     };
 
-    void paintSpectrum(QPainter& painter) const;
     void paintLayer(QPainter& painter) const;
     QPointF pointPosition(const models::EQBand& band) const;
 
