@@ -27,6 +27,9 @@ public:
     // The stated length in frames. A file whose audio ends earlier reads short (see read).
     virtual std::int64_t lengthFrames() const noexcept = 0;
     virtual std::int64_t framePosition() const noexcept = 0;
+    // True when the file holds plain PCM or float samples, so reading it again costs a copy,
+    // not a decode.
+    virtual bool holdsPlainSamples() const noexcept = 0;
 
     // Reads up to capacity frames from the current position into channels[0 … channelCount − 1]
     // and advances the position. Returns the frames read; 0 when the audio has ended, which may

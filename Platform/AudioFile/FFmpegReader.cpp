@@ -165,6 +165,7 @@ public:
     double sampleRate() const noexcept override { return decoder_->rate(); }
     std::int64_t lengthFrames() const noexcept override { return length_; }
     std::int64_t framePosition() const noexcept override { return position_; }
+    bool holdsPlainSamples() const noexcept override { return false; }
 
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
         std::uint32_t filled = 0;

@@ -23,6 +23,20 @@ public:
     double sampleRate() const noexcept override { return info_.samplerate; }
     std::int64_t lengthFrames() const noexcept override { return info_.frames; }
     std::int64_t framePosition() const noexcept override { return position_; }
+    bool holdsPlainSamples() const noexcept override {
+        switch (info_.format & SF_FORMAT_SUBMASK) {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+            case SF_FORMAT_PCM_16:
+            case SF_FORMAT_PCM_24:
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT:
+            case SF_FORMAT_DOUBLE:
+                return true;
+            default:
+                return false;
+        }
+    }
 
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
         const std::size_t count = std::size_t(info_.channels);

@@ -16,7 +16,10 @@ namespace {
 class SndfileWavWriter final : public WavWriter {
 public:
     SndfileWavWriter(SNDFILE* file, const WavFormat& format, std::filesystem::path path)
-        : file_(file), format_(format), path_(std::move(path)) {}
+        : file_(file),
+          format_(format),
+          path_(std::move(path)),
+          stepsPerUnit_(std::ldexp(1.0, format.bits - 1)) {}
     ~SndfileWavWriter() override {
         if (file_ != nullptr) sf_close(file_);
     }
@@ -58,10 +61,10 @@ private:
     // sf_writef_int takes 32-bit samples and keeps their top bits: the grid step k goes in as
     // k << (32 − bits), exactly, where libsndfile's own float path would rescale and re-round.
     std::int32_t leftAligned(float sample) const {
-        const double scale = std::ldexp(1.0, format_.bits - 1);
-        double step = std::isnan(sample) ? 0.0 : std::nearbyint(double(sample) * scale);
-        step = std::clamp(step, -scale, scale - 1.0);
-        const auto k = static_cast<std::int64_t>(step);
+        double step = std::isnan(sample) ? 0.0 : double(sample) * stepsPerUnit_;
+        step = std::clamp(step, -stepsPerUnit_, stepsPerUnit_ - 1.0);
+        const auto k = static_cast<std::int64_t>(
+            step < 0 ? step - 0.5 : step + 0.5); // nearest, halves away from 0
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(k) << (32 - format_.bits));
     }
 
@@ -72,6 +75,7 @@ private:
     SNDFILE* file_;
     WavFormat format_;
     std::filesystem::path path_;
+    double stepsPerUnit_; // 2^(bits − 1)
     std::vector<float> floats_;
     std::vector<std::int32_t> integers_;
 };

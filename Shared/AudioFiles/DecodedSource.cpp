@@ -37,8 +37,11 @@ std::uint32_t DecodedSource::read(float* const* channels, std::uint32_t capacity
 PassSource::PassSource(const std::filesystem::path& file, const AudioIO& io)
     : file_(file), io_(io) {
     auto reader = AudioFiles::open(file_, io_);
-    if (reader->lengthFrames() * reader->channelCount() <= DecodedSource::sampleBudget)
+    if (!reader->holdsPlainSamples() &&
+        reader->lengthFrames() <= DecodedSource::sampleBudget / reader->channelCount())
         decoded_ = std::make_unique<DecodedSource>(*reader, file_);
+    else
+        streamed_ = std::move(reader);
 }
 
 platform::AudioFileReader& PassSource::openForPass() {
@@ -46,7 +49,8 @@ platform::AudioFileReader& PassSource::openForPass() {
         decoded_->rewind();
         return *decoded_;
     }
-    streamed_ = AudioFiles::open(file_, io_);
+    // The reader opened for the first pass serves it; later passes open the file again.
+    if (!streamed_ || streamed_->framePosition() != 0) streamed_ = AudioFiles::open(file_, io_);
     return *streamed_;
 }
 

@@ -27,6 +27,7 @@ public:
     double sampleRate() const noexcept override { return sampleRate_; }
     std::int64_t lengthFrames() const noexcept override { return length_; }
     std::int64_t framePosition() const noexcept override { return position_; }
+    bool holdsPlainSamples() const noexcept override { return true; }
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override;
 
 private:
@@ -36,8 +37,10 @@ private:
     std::int64_t position_ = 0;
 };
 
-// Opens the source for one render pass: the decoded copy from its start when there is one,
-// else the file itself.
+// Opens the source for one render pass: the decoded copy from its start when the source is
+// compressed (M4A, MP3, FLAC, Ogg) and fits the budget, else the file itself. A file of plain
+// samples is read again instead: from the page cache that costs less than first touching the
+// memory of a copy.
 class PassSource {
 public:
     PassSource(const std::filesystem::path& file, const AudioIO& io);

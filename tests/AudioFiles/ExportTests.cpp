@@ -22,9 +22,11 @@ using models::Session;
 struct TargetCase {
     const char* name;
     bool music; // else pink noise
+    bool m4a;   // the song encoded as AAC, which the export decodes once and keeps in memory
     const char* mode;
     double target;
     int bits;
+    bool beyondHeadroom; // the target lies above what the song's peaks allow without limiting
 };
 
 class NormalisedExport : public ExportTest, public testing::WithParamInterface<TargetCase> {};
@@ -43,8 +45,15 @@ TEST_P(NormalisedExport, MeetsTheTargetBelowTheCeiling) {
     const auto destination = destinationFolder() / "song-Master.wav";
 
     std::vector<double> fractions;
-    const auto result = AudioFiles::exportMaster(song, destination, session,
-                                                 [&](double f) { fractions.push_back(f); });
+    WriterLog log;
+    const auto result = AudioFiles::exportMaster(
+        song, destination, session, [&](double f) { fractions.push_back(f); }, log.io());
+    // Where the static gain alone reaches the target below the ceiling, one pass is enough;
+    // louder targets move the makeup into the limiter over further passes.
+    if (c.beyondHeadroom)
+        EXPECT_GE(log.floatWriters(), 2);
+    else
+        EXPECT_EQ(log.floatWriters(), 1);
 
     const auto master = sndfileSamples(destination);
     const double rate = c.music ? 44100 : 48000;
@@ -69,12 +78,15 @@ TEST_P(NormalisedExport, MeetsTheTargetBelowTheCeiling) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{"out/song-Master.wav"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, NormalisedExport,
-                         testing::Values(TargetCase{"PinkNoiseRms", false, "RMS", -16, 24},
-                                         TargetCase{"PinkNoiseLufs", false, "LUFS", -14, 16},
-                                         TargetCase{"MusicLufs", true, "LUFS", -14, 24},
-                                         TargetCase{"MusicRms", true, "RMS", -20, 16}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Targets, NormalisedExport,
+    testing::Values(TargetCase{"PinkNoiseRms", false, false, "RMS", -16, 24, false},
+                    TargetCase{"PinkNoiseLufs", false, false, "LUFS", -14, 16, false},
+                    TargetCase{"PinkNoiseLoudLufs", false, false, "LUFS", -9, 24, true},
+                    TargetCase{"MusicLufs", true, false, "LUFS", -14, 24, false},
+                    TargetCase{"MusicRms", true, false, "RMS", -20, 16, false},
+                    TargetCase{"MusicM4aLufs", true, true, "LUFS", -11, 24, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Normalisation off: one render pass, and the static gain only ever lowers the level.
 TEST_F(ExportTest, WithoutNormalisationOnePassAndNoGainUpwards) {

@@ -36,6 +36,7 @@ public:
     double sampleRate() const noexcept override { return inner_->sampleRate(); }
     std::int64_t lengthFrames() const noexcept override { return inner_->lengthFrames() + extra_; }
     std::int64_t framePosition() const noexcept override { return inner_->framePosition(); }
+    bool holdsPlainSamples() const noexcept override { return inner_->holdsPlainSamples(); }
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
         return inner_->read(channels, capacity);
     }
