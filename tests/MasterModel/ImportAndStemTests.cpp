@@ -161,7 +161,7 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     EXPECT_FALSE(f.model->startingPlayback());
     EXPECT_EQ(f.outputCount(), builds);
     EXPECT_FALSE(f.model->session().song); // the sum no longer matches
-    f.pull(30); // the mutes glide in, behind the limiter's look-ahead
+    f.pull(30);                            // the mutes glide in, behind the limiter's look-ahead
     const float loudest = f.pull(10);
     EXPECT_LT(loudest, 1e-4f);
 
