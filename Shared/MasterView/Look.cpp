@@ -62,6 +62,11 @@ const QColor& accent() {
     return colour;
 }
 
+const QColor& panel() {
+    static const QColor colour = QColor::fromRgbF(0.105, 0.13, 0.17);
+    return colour;
+}
+
 const QColor& windowBackground() {
     static const QColor colour = QColor::fromRgbF(0.065, 0.08, 0.105);
     return colour;

@@ -13,6 +13,8 @@ namespace kovix::view {
 
 // sRGB (0.30, 0.81, 0.73): headings, primary buttons, symbols, the highlight, active meters.
 const QColor& accent();
+// sRGB (0.105, 0.13, 0.17): the fill of every card and of the equalizer panel.
+const QColor& panel();
 
 // The window's background, sRGB (0.065, 0.08, 0.105).
 const QColor& windowBackground();

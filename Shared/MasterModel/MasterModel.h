@@ -1,0 +1,264 @@
+// The workflow model behind the main window, one per application and one per plug-in view: it
+// owns the mastering session, its edit history, the meter and signal readouts and the exchange
+// with the effect unit, and runs the window's commands.
+//
+// Threads: everything runs on the main thread. Time and scheduling come only through the
+// MainLoop given at construction; the unit's host-side changes are learned by polling it on a
+// 0.1 s timer, and the unit's readings are plain reads of values its render thread writes.
+//
+// Publishing: every published field has one change signal, sent on every write, also when the
+// value is equal. The session has one write path, setSession(), which announces the write and
+// then runs the history hook. Commands report in status or error and never throw.
+#pragma once
+
+#include "MainLoop.h"
+
+#include "MasterAudioUnit.h"
+#include "Readouts/PlaybackReadout.h"
+#include "Readouts/PluginSignalReadout.h"
+#include "Session.h"
+#include "StateDictionary.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace kovix::workflow {
+
+class MasterModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // The application passes no unit; the plug-in passes its unit, which the model then keeps
+    // for its whole life and which must use the same main loop. Construction takes the unit's
+    // session (snapshot, else valid stored state, else the defaults) with the engine's current
+    // parameter values and makes it the base of the edit history; it hands nothing to the unit.
+    explicit MasterModel(std::shared_ptr<MainLoop> loop,
+                         std::shared_ptr<audiounit::MasterAudioUnit> unit = nullptr,
+                         QObject* parent = nullptr);
+    ~MasterModel() override;
+
+    // ---- Published fields
+    const models::Session& session() const noexcept { return session_; }
+    // The one write path of the session: announces the write, then runs the history hook.
+    void setSession(models::Session session);
+    bool busy() const noexcept { return busy_; }
+    double progress() const noexcept { return progress_; }
+    const QString& status() const noexcept { return status_; }
+    const std::optional<QString>& error() const noexcept { return error_; }
+    void clearError();
+    const QString& presetName() const noexcept { return presetName_; }
+    void setPresetName(const QString& name);
+    const QStringList& presets() const noexcept { return presets_; }
+    const QString& selectedPreset() const noexcept { return selectedPreset_; }
+    void setSelectedPreset(const QString& path);
+    bool analyzing() const noexcept { return analyzing_; }
+    const QString& analysisMessage() const noexcept { return analysisMessage_; }
+    const QString& playing() const noexcept {
+        return playing_;
+    } // "", "Master", "Original", "Pause"
+    const QString& exportSummary() const noexcept { return exportSummary_; }
+    bool monitorMono() const noexcept { return monitorMono_; }
+    void setMonitorMono(bool on);
+    bool matchLoudness() const noexcept { return matchLoudness_; }
+    void setMatchLoudness(bool on);
+    bool auditionMaster() const noexcept { return auditionMaster_; }
+    bool paused() const noexcept { return paused_; }
+    bool startingPlayback() const noexcept { return startingPlayback_; }
+    const std::optional<models::Uuid>& selectedStemID() const noexcept { return selectedStemID_; }
+    void setSelectedStemID(std::optional<models::Uuid> id);
+    bool canUndo() const noexcept { return canUndo_; }
+    bool canRedo() const noexcept { return canRedo_; }
+
+    // ---- Meter fields the poll writes (not published: the readouts publish)
+    float reduction() const noexcept { return reduction_; }
+    float outputRMS() const noexcept { return outputRMS_; }
+    float outputLUFS() const noexcept { return outputLUFS_; }
+    float outputPeak() const noexcept { return outputPeak_; }
+    double position() const noexcept { return position_; }
+    double duration() const noexcept { return duration_; }
+    // The master, or the selected stem in stem mode.
+    const view::PlaybackReadout& readout() const noexcept { return readout_; }
+    // The stem sum.
+    const view::PlaybackReadout& sumReadout() const noexcept { return sumReadout_; }
+    const view::PluginSignalReadout& signalReadout() const noexcept { return signalReadout_; }
+    const audiounit::MasterAudioUnit* unit() const noexcept { return unit_.get(); }
+
+    // ---- What is being edited
+    bool isPlugin() const noexcept { return unit_ != nullptr; }
+    bool stemMode() const noexcept;
+    bool pluginStem() const noexcept;
+    // In stem mode, the index of the selected stem, if it still exists.
+    std::optional<std::size_t> stemIndex() const noexcept;
+    bool editingStem() const noexcept { return pluginStem() || stemIndex().has_value(); }
+    QString editingName() const;
+    // The selected stem's fields, else the session's own. The setters write the session once
+    // (a stem's edit then clears the song profile with a second write) and do not run the
+    // change step: their callers do.
+    const std::vector<models::EQBand>& editEQ() const noexcept;
+    void setEditEQ(std::vector<models::EQBand> bands);
+    const models::Settings& editSettings() const noexcept;
+    void setEditSettings(const models::Settings& settings);
+    const models::DynamicsSettings& editDynamics() const noexcept;
+    // Ignores times that are not valid.
+    void setEditDynamics(const models::DynamicsSettings& dynamics);
+    // The rate the EQ plot draws at: the running preview's, else the unit's bus, else 48 kHz.
+    double graphSampleRate() const;
+
+    // ---- The change step and the hand-over to the unit
+    // Clamps the settings, hands the session to the unit, stores it as the plug-in state and
+    // brings the running preview in line.
+    void changed();
+    // Plug-in only: the session becomes the unit's saved document.
+    void storeMetadata();
+
+    // ---- Edit history: one step per burst of edits, at most 100
+    void undo();
+    void redo();
+
+    // ---- Suggestion and live analysis
+    void suggest();
+    // After an edit of influence, targets, loudness mode or dynamics preservation.
+    void suggestionChanged();
+    // Plug-in only: starts measuring the host's signal, or stops and takes it as the song.
+    void liveAnalysis();
+
+    // ---- Sound of what is being edited
+    void reset();
+    // The band commands ignore invalid indices and bands, a seventeenth band and the removal of
+    // the last band.
+    void setBand(int index, const models::EQBand& band);
+    std::optional<int> addBand(double frequency = 1000, double gain = 0);
+    void removeBand(int index);
+    void resetBand(int index);
+    void resetEQ();
+    // Plug-in only: "Master" or "Stem".
+    void setPluginRole(const QString& role);
+
+    // ---- Playback
+    // Stops playback, drops pending preview builds and resets the readouts.
+    void stop();
+
+signals:
+    void sessionChanged();
+    void busyChanged();
+    void progressChanged();
+    void statusChanged();
+    void errorChanged();
+    void presetNameChanged();
+    void presetsChanged();
+    void selectedPresetChanged();
+    void analyzingChanged();
+    void analysisMessageChanged();
+    void playingChanged();
+    void exportSummaryChanged();
+    void monitorMonoChanged();
+    void matchLoudnessChanged();
+    void auditionMasterChanged();
+    void pausedChanged();
+    void startingPlaybackChanged();
+    void selectedStemIDChanged();
+    void canUndoChanged();
+    void canRedoChanged();
+
+private:
+    // Stores and announces a published field.
+    template <class T>
+    void write(T& field, T value, void (MasterModel::*changedSignal)()) {
+        field = std::move(value);
+        (this->*changedSignal)();
+    }
+    void setStatus(const QString& text) { write(status_, text, &MasterModel::statusChanged); }
+    void setError(const QString& text) { write(error_, {text}, &MasterModel::errorChanged); }
+    // One write of the session: a copy, edited, through setSession().
+    void editSession(const std::function<void(models::Session&)>& edit);
+    // One write of a field of the edited channel.
+    template <class Field>
+    void writeEdited(Field models::StemTrack::*stemField, Field models::Session::*sessionField,
+                     Field value);
+    // Writes done while adopting or restoring, which the history ignores.
+    void writeRestoring(const std::function<void()>& writes);
+
+    void publishAudio();
+    void bandHandOver();
+    void refreshPresets();
+    void resetReadouts();
+
+    // Edit history
+    void queueHistory();
+    void commitHistory();
+    void restoreHistory(const models::Session& restored);
+    void publishHistoryFlags();
+
+    // The poll
+    void tick();
+    void adoptRestoredState();
+    void adoptHostAutomation();
+    void readUnitMeters();
+    void showAnalysisProgress();
+    void feedMasterReadout();
+
+    // Previews
+    void updatePreview();
+    void stopPreviews();
+    void dropStemPreview();
+    std::optional<double> previewSampleRate() const;
+    void pollStereoPreview();
+    void pollStemPreview();
+
+    std::shared_ptr<MainLoop> loop_;
+    std::shared_ptr<audiounit::MasterAudioUnit> unit_;
+
+    models::Session session_;
+    bool busy_ = false;
+    double progress_ = 0;
+    QString status_ =
+        QStringLiteral("Song und Referenz laden – oder in Logic die Analyse starten.");
+    std::optional<QString> error_;
+    QString presetName_ = QStringLiteral("Mein Master");
+    QStringList presets_;
+    QString selectedPreset_;
+    bool analyzing_ = false;
+    QString analysisMessage_;
+    float reduction_ = 0;
+    float outputRMS_ = -180;
+    float outputLUFS_ = -180;
+    float outputPeak_ = -180;
+    QString playing_;
+    QString exportSummary_;
+    bool monitorMono_ = false;
+    bool matchLoudness_ = false;
+    bool auditionMaster_ = true;
+    bool paused_ = false;
+    double position_ = 0;
+    double duration_ = 0;
+    bool startingPlayback_ = false;
+    view::PlaybackReadout readout_;
+    view::PlaybackReadout sumReadout_;
+    view::PluginSignalReadout signalReadout_;
+    std::uint64_t lastParameterRevision_ = 0;
+    std::optional<models::Uuid> selectedStemID_;
+
+    bool canUndo_ = false;
+    bool canRedo_ = false;
+    std::deque<models::Session> undoStack_; // oldest first
+    std::deque<models::Session> redoStack_; // most recently undone last
+    models::Session historyBase_;           // the session as last committed
+    bool historyReady_ = false;             // closed while constructing
+    bool restoring_ = false;                // the history ignores writes while set
+    std::shared_ptr<platform::ScheduledWork> historyWork_;
+
+    models::Session publishedSession_; // baseline of the next hand-over to the unit
+    std::unique_ptr<RepeatingTimer> timer_;
+    std::int64_t playbackRequest_ = 0; // raised by every preview build and stop
+    bool playWhenPrepared_ = false;
+    std::optional<platform::StateBytes> lastMetadata_; // the unit's stored state already seen
+};
+
+} // namespace kovix::workflow

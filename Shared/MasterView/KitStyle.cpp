@@ -1,0 +1,72 @@
+#include "KitStyle.h"
+
+#include "Look.h"
+
+#include <QStyle>
+#include <QWidget>
+
+namespace kovix::view {
+namespace {
+
+QString rgba(QColor colour, double opacity) {
+    colour.setAlphaF(opacity);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(colour.red())
+        .arg(colour.green())
+        .arg(colour.blue())
+        .arg(colour.alpha());
+}
+
+const QColor kWhite(255, 255, 255);
+
+} // namespace
+
+QColor actionForeground(bool primary) {
+    if (primary) return accent();
+    QColor white = kWhite;
+    white.setAlphaF(0.85);
+    return white;
+}
+
+const QString& kitStyleSheet() {
+    // Later rules win over earlier ones of the same weight: the disabled title dims both looks.
+    static const QString sheet =
+        QStringLiteral(
+            "kovix--view--CardFrame { background-color: %1; border: 1px solid %2;"
+            " border-radius: 10px; }"
+            "kovix--view--CardFrame > QLabel#cardHeading { color: %3; }"
+            "kovix--view--ActionButton { background-color: %4; border: 1px solid %5;"
+            " border-radius: 6px; color: %6; font-size: 11px; font-weight: 500;"
+            " padding: 0px 6px; }"
+            "kovix--view--ActionButton:pressed { background-color: %7; }"
+            "kovix--view--ActionButton[primary=\"true\"] { background-color: %8;"
+            " border: 1px solid %9; color: %3; }"
+            "kovix--view--ActionButton[primary=\"true\"]:pressed { background-color: %10; }"
+            "kovix--view--ActionButton:disabled { color: %11; }"
+            "kovix--view--SegmentedControl QPushButton { background-color: %4;"
+            " border: 1px solid %5; border-radius: 0px; color: %6; padding: 4px 10px; }"
+            "kovix--view--SegmentedControl QPushButton:checked { background-color: %8;"
+            " border: 1px solid %9; color: %3; }"
+            "kovix--view--SegmentedControl QPushButton:disabled { color: %11; }"
+            "kovix--view--SegmentedControl QPushButton[segment=\"first\"] {"
+            " border-top-left-radius: 6px; border-bottom-left-radius: 6px; }"
+            "kovix--view--SegmentedControl QPushButton[segment=\"last\"] {"
+            " border-top-right-radius: 6px; border-bottom-right-radius: 6px; }")
+            .arg(rgba(panel(), 1), rgba(kWhite, 0.055), rgba(accent(), 1), rgba(kWhite, 0.065),
+                 rgba(kWhite, 0.10), rgba(actionForeground(false), 0.85), rgba(kWhite, 0.12),
+                 rgba(accent(), 0.18), rgba(accent(), 0.35))
+            .arg(rgba(accent(), 0.28), rgba(tertiaryText(), tertiaryText().alphaF()));
+    return sheet;
+}
+
+void setPrimaryLook(QWidget& widget, bool primary) {
+    const QVariant current = widget.property("primary");
+    if (current.isValid() && current.toBool() == primary) return;
+    widget.setProperty("primary", primary);
+    // Style sheets read dynamic properties only when the widget is polished again.
+    widget.style()->unpolish(&widget);
+    widget.style()->polish(&widget);
+    widget.update();
+}
+
+} // namespace kovix::view

@@ -1,0 +1,22 @@
+// The looks of the card frame, the titled button and the segmented picker, in one style sheet
+// keyed on the dynamic property `primary`, which tests read back. Each kit widget applies the
+// sheet to itself, so it looks the same wherever it is placed. Main thread only.
+#pragma once
+
+#include <QColor>
+#include <QString>
+
+class QWidget;
+
+namespace kovix::view {
+
+// The one style sheet of the kit widgets.
+const QString& kitStyleSheet();
+
+// Symbol and title colour of a titled button: `accent` when primary, else white at 85 %.
+QColor actionForeground(bool primary);
+
+// Sets the `primary` property and restyles the widget when the value changes.
+void setPrimaryLook(QWidget& widget, bool primary);
+
+} // namespace kovix::view
