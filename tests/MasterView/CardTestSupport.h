@@ -36,17 +36,19 @@ struct CardWindow {
     Card* card;
     QLineEdit* elsewhere; // where the focus goes when a field is left
 
-    explicit CardWindow(WindowFixture& fixture, int width = 940) {
+    // The card is built over the fixture's model with any further arguments of its own.
+    template <class... Arguments>
+    explicit CardWindow(WindowFixture& fixture, Arguments... arguments) {
         window.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(24, 24, 24, 24);
-        card = new Card(*fixture.model);
+        card = new Card(*fixture.model, arguments...);
         column->addWidget(card);
         elsewhere = new QLineEdit;
         elsewhere->setObjectName(QStringLiteral("elsewhere"));
         elsewhere->setFixedHeight(1);
         column->addWidget(elsewhere);
-        window.resize(width, window.sizeHint().height());
+        window.resize(940, window.sizeHint().height());
         window.show();
         if (!QTest::qWaitForWindowActive(&window)) qWarning("card window not active");
         QCoreApplication::processEvents();
@@ -76,6 +78,11 @@ inline void typeInto(QLineEdit* field, const QString& text, Commit commit, QWidg
     QCoreApplication::processEvents();
 }
 
+// A click on a checkbox's box (its centre may lie beyond the text of a stretched box).
+inline void clickBox(QWidget* checkBox) {
+    QTest::mouseClick(checkBox, Qt::LeftButton, {}, QPoint(6, checkBox->height() / 2));
+}
+
 // The value events the host receives from the unit's gestures, per address.
 struct HostEvents {
     std::shared_ptr<platform::ParameterTree> tree;
@@ -103,6 +110,11 @@ struct HostEvents {
 };
 
 // The tooltip Qt shows for a widget: its own, else the nearest ancestor's below `top`.
+// The colour a label's text is drawn in.
+inline QColor textColour(const QWidget& label) {
+    return label.palette().color(QPalette::Active, QPalette::WindowText);
+}
+
 inline QString shownToolTip(const QWidget* widget, const QWidget* top) {
     for (const QWidget* at = widget; at && at != top; at = at->parentWidget())
         if (!at->toolTip().isEmpty()) return at->toolTip();
