@@ -3,6 +3,7 @@
 #include "MasterModel.h"
 
 #include "AutomationMap.h"
+#include "RealtimePreview.h"
 #include "StoredSession.h"
 
 #include <charconv>
@@ -43,12 +44,7 @@ void MasterModel::adoptRestoredState() {
     // An invalid document changes nothing and stays unseen, so it is judged again next time.
     auto adopted = storedSession(*stored);
     if (!adopted) return;
-    commitHistory();
-    writeRestoring([&] {
-        setSession(std::move(*adopted));
-        historyBase_ = session_;
-        publishedSession_ = session_;
-    });
+    adoptHostSession(std::move(*adopted));
     lastMetadata_ = std::move(stored);
 }
 
@@ -59,9 +55,15 @@ void MasterModel::adoptHostAutomation() {
     models::Session readBack = unit_->readSession(session_);
     // Echoes of the model's own hand-over and gesture releases carry equal values.
     if (models::automationValues(readBack) == models::automationValues(session_)) return;
+    adoptHostSession(std::move(readBack));
+}
+
+// Pending edits become their own step first; the host's session is then the new base of the
+// history and of the next hand-over, and is not handed back to the unit.
+void MasterModel::adoptHostSession(models::Session session) {
     commitHistory();
     writeRestoring([&] {
-        setSession(std::move(readBack));
+        setSession(std::move(session));
         historyBase_ = session_;
         publishedSession_ = session_;
     });
@@ -91,6 +93,19 @@ void MasterModel::feedMasterReadout() {
                         unit_->truePeak(), unit_->correlation(),
                         std::vector<float>(dynamicEQ.begin(), dynamicEQ.end()),
                         std::vector<float>(spectrum.begin(), spectrum.end()));
+        return;
+    }
+    if (preview_) {
+        const auto dynamicEQ = preview_->dynamicEQ();
+        std::optional<std::vector<float>> spectrum;
+        if (preview_->isPlaying()) {
+            const auto levels = preview_->spectrum();
+            spectrum.emplace(levels.begin(), levels.end());
+        }
+        readout_.update(outputPeak_, reduction_, position_, duration_, outputRMS_, outputLUFS_,
+                        preview_->truePeak(), preview_->correlation(),
+                        std::vector<float>(dynamicEQ.begin(), dynamicEQ.end()),
+                        std::move(spectrum));
         return;
     }
     // No true peak, correlation, dynamic bands or spectrum without a source that measures them.

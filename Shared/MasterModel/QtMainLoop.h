@@ -1,7 +1,8 @@
 // The main loop of the running program: Qt's event loop of the thread that creates it (the
 // main thread). Single shots and repeating timers are QTimers, which also fire inside nested
 // event loops; posted work is one queued invocation each, so posts from any thread keep their
-// order. Create and destroy it on the main thread; work still pending then never runs.
+// order. Create it on the main thread once the QCoreApplication exists (timers need its event
+// dispatcher) and destroy it there; work still pending then never runs.
 #pragma once
 
 #include "MainLoop.h"

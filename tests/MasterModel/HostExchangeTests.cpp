@@ -120,6 +120,21 @@ TEST(HostExchange, HostAutomationIsAdoptedAfterPendingEditsAreCommitted) {
     EXPECT_FALSE(f.model->canUndo());
 }
 
+// A host change between two polls must survive a window edit made before the next poll.
+TEST(HostExchange, HostAutomationJustBeforeAnEditIsStillAdopted) {
+    PluginFixture f;
+    f.makeModel();
+    f.automate(KMAddressWidth, 150);
+    setBandGain(*f.model, 0, 2); // hands over before the poll has seen the host's width
+    f.advance(100ms);
+    EXPECT_EQ(f.model->session().sound.width, 150);
+    EXPECT_EQ(f.model->session().eq[0].gain, 2);
+    EXPECT_EQ(f.engineValue(KMAddressWidth), 150);
+    f.advance(1s);
+    f.model->undo(); // the edit was committed before the adoption
+    EXPECT_EQ(f.model->session().eq[0].gain, 0);
+}
+
 TEST(HostExchange, EchoesOfTheModelsOwnValuesAreNotAdopted) {
     PluginFixture f;
     f.makeModel();

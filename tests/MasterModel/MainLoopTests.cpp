@@ -53,7 +53,7 @@ TEST(ManualMainLoop, TimerDestroyedByItsOwnActionStops) {
     EXPECT_EQ(fired, 3);
 }
 
-TEST(QtMainLoop, PostsFromAnotherThreadRunInOrderOnTheMainThread) {
+TEST(QtMainLoopConcurrency, PostsFromAnotherThreadRunInOrderOnTheMainThread) {
     QtMainLoop loop;
     std::vector<int> order;
     bool onMainThread = true;
