@@ -228,7 +228,6 @@ private slots:
         QVERIFY(summary->text().contains(QLatin1Char('\n')));
         QVERIFY(summary->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
         QVERIFY(!test::screenshot(shown.window, QStringLiteral("card06-after-export")).isNull());
-        qWarning() << summary->height() << summary->sizeHint() << summary->minimumSizeHint() << shown.window.size() << shown.window.minimumSizeHint() << shows(shown, "exportSummaryBlock");
         QVERIFY(summary->height() > 3 * summary->fontMetrics().height()); // nothing cut off
     }
 };
