@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # arm64 C++ headers: the engine is compile-checked for 64-bit Arm
+  libstdc++-12-dev-arm64-cross
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # session model (locales: the number-format tests run under de_DE.UTF-8)
@@ -13,7 +15,7 @@ packages=(
   # audio files: libsndfile, and FFmpeg for M4A/AAC
   libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # real-time output (PortAudio), tested on a JACK dummy server
-  portaudio19-dev jackd2
+  portaudio19-dev jackd2 libjack-jackd2-dev
   # the plug-in bundle and the real hosts that load it; peers for the benchmarks
   lv2-dev liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
   # Qt 6 Widgets, fonts, and an X server for screenshots of real windows

@@ -135,7 +135,7 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     EXPECT_TRUE(f.panels->requests.at(0).multiple);
     ASSERT_TRUE(f.finishJob());
 
-    const auto& session = f.model->session();
+    const auto session = f.model->session();
     EXPECT_EQ(session.mode, "Stems");
     ASSERT_EQ(session.stems.size(), 3u);
     EXPECT_EQ(session.stems[2].name, "Keys");

@@ -133,7 +133,8 @@ float Kernel::outputPeakDb() const noexcept {
 }
 
 float Kernel::dynamicReductionDb(uint32_t band) const noexcept {
-    return band < kBands ? bands_[band].reductionReading() : 0.0f;
+    if (band >= kBands || resetRequest_.load(std::memory_order_acquire)) return 0.0f;
+    return bands_[band].reductionReading();
 }
 
 void Kernel::copySpectrum(float* destination64) const noexcept {

@@ -44,6 +44,18 @@ public:
 
 private:
     unsigned saved_;
+#elif defined(__aarch64__)
+    // FPCR bit 24 (FZ) flushes denormal inputs and results of both precisions.
+    DenormalGuard() noexcept {
+        asm volatile("mrs %0, fpcr" : "=r"(saved_));
+        asm volatile("msr fpcr, %0" : : "r"(saved_ | (uint64_t{1} << 24)));
+    }
+    ~DenormalGuard() {
+        asm volatile("msr fpcr, %0" : : "r"(saved_));
+    }
+
+private:
+    uint64_t saved_;
 #endif
 };
 

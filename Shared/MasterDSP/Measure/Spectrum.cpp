@@ -103,10 +103,12 @@ inline __attribute__((always_inline)) void butterflies(double* re, double* im) n
     }
 }
 
-// The packed transform runs every analysis: compiled for AVX2 and for any x86-64.
+// The packed transform runs every analysis: compiled for AVX2 and for any target.
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) void finiteButterfliesAvx2(double* re, double* im) noexcept {
     butterflies<true>(re, im);
 }
+#endif
 
 void finiteButterfliesPortable(double* re, double* im) noexcept {
     butterflies<true>(re, im);
@@ -114,9 +116,13 @@ void finiteButterfliesPortable(double* re, double* im) noexcept {
 
 // Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
 // sanitizers' runtimes are ready.
-const auto finiteButterflies = [] {
+using Butterflies = void (*)(double*, double*) noexcept;
+const Butterflies finiteButterflies = [] {
+#if defined(__x86_64__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? finiteButterfliesAvx2 : finiteButterfliesPortable;
+    if (__builtin_cpu_supports("avx2")) return Butterflies{finiteButterfliesAvx2};
+#endif
+    return Butterflies{finiteButterfliesPortable};
 }();
 
 void anyButterflies(double* re, double* im) noexcept {

@@ -87,8 +87,10 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
         const uint32_t delayed = (now - lookAhead_) & mask;
         const double x0 = processed_.left[delayed];
         const double x1 = processed_.right[delayed];
-        left[i] = x0 + blend * (std::clamp(x0 * smoothedGain, -ceiling, ceiling) - x0);
-        right[i] = x1 + blend * (std::clamp(x1 * smoothedGain, -ceiling, ceiling) - x1);
+        // A weighted sum, not x0 + blend * (limited - x0): far over full scale that difference
+        // would round the limited sample away, letting it past the ceiling or down to silence.
+        left[i] = (1.0 - blend) * x0 + blend * std::clamp(x0 * smoothedGain, -ceiling, ceiling);
+        right[i] = (1.0 - blend) * x1 + blend * std::clamp(x1 * smoothedGain, -ceiling, ceiling);
         gain[i] = 1.0 + blend * (smoothedGain - 1.0);
     }
     head_ = head;

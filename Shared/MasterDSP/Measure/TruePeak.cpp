@@ -96,12 +96,14 @@ struct Rings {
     return blockMax;
 }
 
-// The same loop compiled for AVX2 and for any x86-64.
+// The same loop compiled for AVX2 and for any target.
+#if defined(__x86_64__)
 __attribute__((target("avx2"))) double runFramesAvx2(const double (*reversed)[kTaps], Rings& rings,
                                                      const double* left, const double* right,
                                                      uint32_t n, double* framePeaks) noexcept {
     return runFramesBody(reversed, rings, left, right, n, framePeaks);
 }
+#endif
 
 double runFramesPortable(const double (*reversed)[kTaps], Rings& rings, const double* left,
                          const double* right, uint32_t n, double* framePeaks) noexcept {
@@ -114,8 +116,11 @@ using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, con
 // Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
 // sanitizers' runtimes are ready.
 const RunFrames runFrames = [] {
+#if defined(__x86_64__)
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? runFramesAvx2 : runFramesPortable;
+    if (__builtin_cpu_supports("avx2")) return RunFrames{runFramesAvx2};
+#endif
+    return RunFrames{runFramesPortable};
 }();
 
 } // namespace
