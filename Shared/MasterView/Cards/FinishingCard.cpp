@@ -168,11 +168,7 @@ QWidget* FinishingCard::summaryBlock() {
     summary_ = new QWidget;
     summary_->setObjectName(QStringLiteral("exportSummaryBlock"));
     QVBoxLayout* layout = columnLayout(summary_, 12);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
-    layout->addWidget(line);
+    layout->addWidget(divider());
     layout->addWidget(captionText(QStringLiteral("LETZTER GEPRÜFTER EXPORT"),
                                   QStringLiteral("summaryCaption"), accent()));
     summaryText_ = new QLabel;
