@@ -1,0 +1,39 @@
+#include "MasterApp.h"
+
+#include "MasterModel.h"
+#include "MasterView.h"
+#include "QtMainLoop.h"
+
+#include <QShortcut>
+
+namespace kovix::app {
+
+MasterApp::MasterApp()
+    : loop_(std::make_shared<workflow::QtMainLoop>()),
+      model_(std::make_unique<workflow::MasterModel>(loop_)),
+      window_(std::make_unique<view::MasterView>(*model_)) {
+    window_->setWindowTitle(QStringLiteral("K.O.V.I.X. Master"));
+    window_->resize(kWindowWidth, kWindowHeight);
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window_.get());
+    quit->setContext(Qt::ApplicationShortcut);
+    connect(quit, &QShortcut::activated, window_.get(), &QWidget::close);
+}
+
+// The window goes before the model it shows, the model before its loop.
+MasterApp::~MasterApp() {
+    window_.reset();
+    model_.reset();
+}
+
+void MasterApp::show() {
+    window_->show();
+}
+
+void MasterApp::present() {
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+} // namespace kovix::app
