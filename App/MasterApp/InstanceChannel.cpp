@@ -91,8 +91,7 @@ void InstanceChannel::accept() {
             if (socket->property(kDropped).toBool()) return;
             read(socket);
             if (socket->property(kDropped).toBool()) return;
-            const auto packages =
-                packagesOfMessage(socket->property(kMessageBuffer).toByteArray());
+            const auto packages = packagesOfMessage(socket->property(kMessageBuffer).toByteArray());
             if (packages) emit packagesArrived(*packages);
         });
     }

@@ -16,7 +16,8 @@ QList<QUrl> packageArguments(const QStringList& arguments, const QString& workin
         }
         const QUrl maybeRemote(argument);
         if (maybeRemote.isValid() && maybeRemote.scheme().size() > 1) continue; // http:, smb:, …
-        urls << QUrl::fromLocalFile(QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument)));
+        urls << QUrl::fromLocalFile(
+            QDir::cleanPath(QDir(workingFolder).absoluteFilePath(argument)));
     }
     return urls;
 }

@@ -3,6 +3,7 @@
 // A decoded file or stem held in memory as two channels, for the player and the stem mixer.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -30,8 +31,17 @@ public:
     void read(uint64_t cursor, float* left, float* right, uint32_t count) const noexcept;
 
 private:
-    std::unique_ptr<float[]> left_;
-    std::unique_ptr<float[]> right_;
+    // Each channel is an anonymous mapping of its own (see StereoSource.cpp); the release
+    // needs its length.
+    struct MappedRelease {
+        size_t bytes = 0;
+        void operator()(float* samples) const noexcept;
+    };
+    using Channel = std::unique_ptr<float, MappedRelease>;
+    static Channel mapChannel(uint64_t frames);
+
+    Channel left_;
+    Channel right_;
     uint64_t frames_;
 };
 

@@ -3,6 +3,7 @@
 #include "MasterModel.h"
 
 #include "AutomationMap.h"
+#include "RealtimePreview.h"
 #include "StoredSession.h"
 
 #include <charconv>
@@ -92,6 +93,19 @@ void MasterModel::feedMasterReadout() {
                         unit_->truePeak(), unit_->correlation(),
                         std::vector<float>(dynamicEQ.begin(), dynamicEQ.end()),
                         std::vector<float>(spectrum.begin(), spectrum.end()));
+        return;
+    }
+    if (preview_) {
+        const auto dynamicEQ = preview_->dynamicEQ();
+        std::optional<std::vector<float>> spectrum;
+        if (preview_->isPlaying()) {
+            const auto levels = preview_->spectrum();
+            spectrum.emplace(levels.begin(), levels.end());
+        }
+        readout_.update(outputPeak_, reduction_, position_, duration_, outputRMS_, outputLUFS_,
+                        preview_->truePeak(), preview_->correlation(),
+                        std::vector<float>(dynamicEQ.begin(), dynamicEQ.end()),
+                        std::move(spectrum));
         return;
     }
     // No true peak, correlation, dynamic bands or spectrum without a source that measures them.

@@ -2,7 +2,11 @@
 // hand-over to the effect unit.
 #include "MasterModel.h"
 
+#include "RealtimePreview.h"
+#include "StemPreview.h"
 #include "StoredSession.h"
+
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -12,10 +16,17 @@ using namespace std::chrono_literals;
 
 MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
                          std::shared_ptr<audiounit::MasterAudioUnit> unit, QObject* parent)
+    : MasterModel(std::move(loop), std::move(unit), FileServices(), parent) {}
+
+MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
+                         std::shared_ptr<audiounit::MasterAudioUnit> unit, FileServices files,
+                         QObject* parent)
     : QObject(parent),
       loop_(std::move(loop)),
       unit_(std::move(unit)),
-      signalReadout_([loop = loop_] { return loop->now(); }) {
+      signalReadout_([loop = loop_] { return loop->now(); }),
+      files_(std::move(files)),
+      jobs_(std::make_unique<QThreadPool>()) {
     if (unit_) {
         if (auto snapshot = unit_->sessionSnapshot())
             session_ = std::move(*snapshot);
@@ -33,6 +44,7 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
 }
 
 MasterModel::~MasterModel() {
+    jobs_->waitForDone(); // its outcome then finds no model and is dropped
     if (analyzing_) unit_->stopAnalysis();
     if (historyWork_) historyWork_->cancel();
     timer_.reset();
@@ -85,9 +97,6 @@ void MasterModel::setMatchLoudness(bool on) {
 void MasterModel::setSelectedStemID(std::optional<models::Uuid> id) {
     write(selectedStemID_, std::move(id), &MasterModel::selectedStemIDChanged);
 }
-
-// The preset library joins the model with the file commands; until then there is nothing to list.
-void MasterModel::refreshPresets() {}
 
 // ---- What is being edited
 

@@ -11,9 +11,12 @@
 // then runs the history hook. Commands report in status or error and never throw.
 #pragma once
 
+#include "FileServices.h"
 #include "MainLoop.h"
 
+#include "AudioAsset.h"
 #include "MasterAudioUnit.h"
+#include "Profile.h"
 #include "Readouts/PlaybackReadout.h"
 #include "Readouts/PluginSignalReadout.h"
 #include "Session.h"
@@ -25,9 +28,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
+
+class QThreadPool;
+
+namespace kovix::audio {
+class RealtimePreview;
+class StemPreview;
+} // namespace kovix::audio
 
 namespace kovix::workflow {
 
@@ -42,6 +53,10 @@ public:
     explicit MasterModel(std::shared_ptr<MainLoop> loop,
                          std::shared_ptr<audiounit::MasterAudioUnit> unit = nullptr,
                          QObject* parent = nullptr);
+    // The same with the file side's panels, preset folder, hand-over and audio output given.
+    MasterModel(std::shared_ptr<MainLoop> loop, std::shared_ptr<audiounit::MasterAudioUnit> unit,
+                FileServices files, QObject* parent = nullptr);
+    // Waits for a running background job, so no temporary file is left beside a destination.
     ~MasterModel() override;
 
     // ---- Published fields
@@ -144,6 +159,36 @@ public:
     // ---- Playback
     // Stops playback, drops pending preview builds and resets the readouts.
     void stop();
+    // Application: plays the chain ("Master") or the unprocessed mix ("Original"), building
+    // the preview first when needed. Plug-in: sets the session's bypass.
+    void listen(bool master);
+    // Pauses a playing preview, resumes a paused one.
+    void pausePlayback();
+    // Restarts every output meter; playback and analyses stay.
+    void resetMeters();
+    bool hearingMaster() const noexcept;
+
+    // ---- Imports, stems and mode (the long work runs as a background job)
+    void importAudio(bool reference);
+    void analyzeStemSum();
+    void importStems();
+    void setMode(const QString& mode);
+    // Drops an edit that makes the stem invalid.
+    void updateStem(const models::Uuid& id, const std::function<void(models::StemTrack&)>& edit);
+    void removeStem(const models::Uuid& id);
+
+    // ---- Presets, WAV export and project packages
+    void savePreset();
+    void loadPreset(const std::filesystem::path& file);
+    void importPreset();
+    void exportPreset();
+    void exportWAV();
+    void saveProject();
+    void openProject();
+    // Ignored in the plug-in and while a job runs.
+    void openProjectURL(const std::filesystem::path& package);
+    // The library folder (created when needed); throws a DomainError.
+    std::filesystem::path presetFolder() const;
 
 signals:
     void sessionChanged();
@@ -186,6 +231,20 @@ private:
     void writeRestoring(const std::function<void()>& writes);
 
     void publishAudio();
+
+    // Background jobs: work runs on the model's thread pool over copies; its outcome and its
+    // throttled progress come back through the hand-over and reach a living model only.
+    using JobProgress = std::function<void(double fraction)>;
+    template <class T>
+    void run(const QString& statusText, std::function<T(const JobProgress&)> work,
+             std::function<void(T)> done);
+    void finishJob(const std::exception_ptr& failure);
+    void exportStemWAV();
+    models::Session presetSession() const;
+    void preparePreview();
+    void prepareStems();
+    void startPreview(bool master);
+    platform::Executor deliverer() const;
     void bandHandOver();
     void refreshPresets();
     void resetReadouts();
@@ -260,6 +319,16 @@ private:
     std::int64_t playbackRequest_ = 0; // raised by every preview build and stop
     bool playWhenPrepared_ = false;
     std::optional<platform::StateBytes> lastMetadata_; // the unit's stored state already seen
+
+    // The file side
+    FileServices files_;
+    std::unique_ptr<QThreadPool> jobs_;
+    std::optional<std::filesystem::path> source_; // the song file of stereo mode
+    std::shared_ptr<const models::AudioAsset> stereoAsset_;
+    std::optional<models::Profile> stereoProfile_; // set aside while stem mode shows the sum
+    models::AudioAssets stemAssets_;               // kept for removed stems, so undo finds them
+    std::shared_ptr<audio::RealtimePreview> preview_;
+    std::shared_ptr<audio::StemPreview> stemPreview_;
 };
 
 } // namespace kovix::workflow

@@ -31,6 +31,10 @@ QString CardFrame::heading() const {
     return heading_->text();
 }
 
+void CardFrame::setHeading(const QString& heading) {
+    if (heading_->text() != heading) heading_->setText(heading);
+}
+
 void CardFrame::setContent(QWidget* content) {
     layout_->insertWidget(1, content);
 }

@@ -18,6 +18,8 @@ public:
     explicit CardFrame(const QString& heading, QWidget* parent = nullptr);
 
     QString heading() const;
+    // Headings that follow the model (a stem's name, a count) change in place.
+    void setHeading(const QString& heading);
     // Takes ownership of `content` and places it under the heading.
     void setContent(QWidget* content);
 

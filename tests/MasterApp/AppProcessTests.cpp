@@ -54,7 +54,8 @@ private slots:
     // and listening.
     void oneInstancePerUser() {
         QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const auto first = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
 
@@ -86,7 +87,8 @@ private slots:
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.
     void staleSocketAfterAKill() {
         QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(runtime.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         const auto killed = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
         killed->kill();

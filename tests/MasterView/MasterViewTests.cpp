@@ -2,6 +2,8 @@
 // banner, status bar, error alert, the column's busy state and the tooltips of every control,
 // with screenshots of each situation.
 #include "ActionButton.h"
+#include "CardFrame.h"
+#include "FileServices.h"
 #include "MasterView.h"
 #include "MiddleElidedLabel.h"
 #include "ViewTestSupport.h"
@@ -18,6 +20,8 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+
+#include <mutex>
 
 using namespace kovix::view;
 using test::Situation;
@@ -79,6 +83,47 @@ struct ViewWindow {
     }
     ActionButton* masterSum() const { return find<ActionButton>("masterSumButton"); }
     QMessageBox* alert() const { return find<QMessageBox>("errorAlert"); }
+
+    // The shown cards' headings and the banner, top to bottom and left to right.
+    QStringList columnItems() const {
+        auto* column = find<QScrollArea>("cardScroll")->widget();
+        std::vector<std::pair<QPoint, QString>> items;
+        for (const CardFrame* card : column->findChildren<CardFrame*>())
+            if (card->isVisibleTo(column))
+                items.emplace_back(card->mapTo(column, QPoint()), card->heading());
+        items.emplace_back(find<QWidget>("channelBanner")->mapTo(column, QPoint()), "banner");
+        std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
+            return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
+        });
+        QStringList texts;
+        for (const auto& item : items) texts << item.second;
+        return texts;
+    }
+};
+
+// Holds the work a background job hands to the main thread until the test lets it through.
+struct HeldDeliveries {
+    std::mutex mutex;
+    std::vector<std::function<void()>> held;
+
+    kovix::platform::Executor executor() {
+        return [this](std::function<void()> work) {
+            const std::lock_guard lock(mutex);
+            held.push_back(std::move(work));
+        };
+    }
+    std::size_t count() {
+        const std::lock_guard lock(mutex);
+        return held.size();
+    }
+    void release() {
+        std::vector<std::function<void()>> work;
+        {
+            const std::lock_guard lock(mutex);
+            work.swap(held);
+        }
+        for (auto& item : work) item();
+    }
 };
 
 // The effective tooltip of a widget: its own, else that of the nearest ancestor that has one,
@@ -109,18 +154,51 @@ private slots:
         QTest::addColumn<QString>("symbol");
         QTest::addColumn<bool>("masterSumShown");
         QTest::addColumn<QString>("screenshot");
-        QTest::newRow("application stereo") << Situation::ApplicationStereo << "MAC · MASTERING"
-                                            << "Jetzt bearbeiten: Master-Summe"
-                                            << "sum" << false << "window-application-stereo";
-        QTest::newRow("application stems") << Situation::ApplicationStems << "MAC · MASTERING"
-                                           << "Jetzt bearbeiten: Master-Summe"
-                                           << "sum" << true << "window-application-stems";
-        QTest::newRow("plug-in Master") << Situation::PluginMaster << "LOGIC · AUDIO UNIT"
-                                        << "Jetzt bearbeiten: Master-Summe"
-                                        << "sum" << false << "window-plugin-master";
-        QTest::newRow("plug-in Stem") << Situation::PluginStem << "LOGIC · AUDIO UNIT"
-                                      << "Jetzt bearbeiten: Stem / Einzelspur"
-                                      << "waveform" << false << "window-plugin-stem";
+        QTest::addColumn<QStringList>("headings"); // "banner" marks the channel banner
+        const QString processing = QStringLiteral("05  KLANG & DYNAMIK · ");
+        QTest::newRow("application stereo")
+            << Situation::ApplicationStereo << "MAC · MASTERING"
+            << "Jetzt bearbeiten: Master-Summe"
+            << "sum" << false << "window-application-stereo"
+            << QStringList{"01  DEIN SONG",
+                           "02  REFERENZ · OPTIONAL",
+                           "03  MASTERING-VORSCHLAG",
+                           "banner",
+                           processing + "Master-Summe",
+                           "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
+                           "07  PRESETS & EXPORT"};
+        QTest::newRow("application stems")
+            << Situation::ApplicationStems << "MAC · MASTERING"
+            << "Jetzt bearbeiten: Master-Summe"
+            << "sum" << true << "window-application-stems"
+            << QStringList{"01  STEM-SUMME",
+                           "02  REFERENZ · OPTIONAL",
+                           "03  MASTERING-VORSCHLAG",
+                           "banner",
+                           processing + "Master-Summe",
+                           "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
+                           "07  PRESETS & EXPORT"};
+        QTest::newRow("plug-in Master")
+            << Situation::PluginMaster << "LOGIC · AUDIO UNIT"
+            << "Jetzt bearbeiten: Master-Summe"
+            << "sum" << false << "window-plugin-master"
+            << QStringList{"01  SIGNAL AUS LOGIC",
+                           "02  REFERENZ · OPTIONAL",
+                           "03  MASTERING-VORSCHLAG",
+                           "banner",
+                           processing + "Master-Summe",
+                           "06  MASTER-SUMME · STEREO · TRUE PEAK",
+                           "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
+        QTest::newRow("plug-in Stem")
+            << Situation::PluginStem << "LOGIC · AUDIO UNIT"
+            << "Jetzt bearbeiten: Stem / Einzelspur"
+            << "waveform" << false << "window-plugin-stem"
+            << QStringList{"01  SIGNAL AUS LOGIC",
+                           "02  REFERENZ · OPTIONAL",
+                           "03  KLANG-VORSCHLAG FÜR DIESE SPUR",
+                           "banner",
+                           processing + "Stem / Einzelspur",
+                           "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
     }
     // Header, banner and the tooltip of every enabled control, per situation.
     void situations() {
@@ -130,8 +208,10 @@ private slots:
         QFETCH(QString, symbol);
         QFETCH(bool, masterSumShown);
         QFETCH(QString, screenshot);
+        QFETCH(QStringList, headings);
         WindowFixture fixture(situation);
         ViewWindow window(fixture);
+        QCOMPARE(window.columnItems(), headings);
 
         QCOMPARE(window.find<QLabel>("windowTitle")->text(),
                  QStringLiteral("K.O.V.I.X. MASTERING"));
@@ -146,18 +226,20 @@ private slots:
         QCOMPARE(window.find<QLabel>("versionLabel")->text(), QStringLiteral("v3.3"));
         QVERIFY(!window.find<QProgressBar>("jobProgress")->isVisible());
 
-        // The tooltip walk: every enabled control the window shows has its own text.
-        int controls = 0;
+        // The tooltip walk: every enabled control the window shows has a tooltip; the shell's
+        // and the bar's controls have exactly their own text.
+        int checked = 0;
         for (const QWidget* widget : window.view.findChildren<QWidget*>()) {
             if (!isInteractive(widget) || !widget->isVisible() || !widget->isEnabled()) continue;
             const auto [carrier, tip] = effectiveTooltip(widget);
-            QVERIFY2(expectedTooltips().contains(carrier),
-                     qPrintable(QStringLiteral("no tooltip entry for ") + carrier + " (" +
+            QVERIFY2(!tip.isEmpty(),
+                     qPrintable(QStringLiteral("no tooltip on ") + widget->objectName() + " (" +
                                 widget->metaObject()->className() + ")"));
+            if (!expectedTooltips().contains(carrier)) continue;
             QCOMPARE(tip, expectedTooltips().value(carrier));
-            ++controls;
+            ++checked;
         }
-        QVERIFY(controls > 0);
+        QVERIFY(checked >= (masterSumShown ? 2 : 1));
 
         test::screenshot(window.view, screenshot);
         auto* scroll = window.find<QScrollArea>("cardScroll");
@@ -310,6 +392,69 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(!box->isVisible());
         QVERIFY(!fixture.model->error());
+    }
+
+    // While a job runs every control of the column is disabled, and so are both history buttons
+    // (Ctrl+Z does nothing); the status bar shows the job's progress. All returns when the job
+    // ends.
+    void busyDisablesTheColumn() {
+        auto loop = std::make_shared<kovix::workflow::ManualMainLoop>();
+        HeldDeliveries deliveries;
+        kovix::workflow::FileServices files;
+        files.deliver = deliveries.executor();
+        kovix::workflow::MasterModel model(loop, nullptr, files);
+        MasterView view(model);
+        view.resize(1040, 880);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowActive(&view));
+        auto* undo = view.findChild<ActionButton*>(QStringLiteral("undoButton"));
+        auto* redo = view.findChild<ActionButton*>(QStringLiteral("redoButton"));
+        auto* progress = view.findChild<QProgressBar*>(QStringLiteral("jobProgress"));
+        const auto columnControls = [&] {
+            QList<QWidget*> controls;
+            for (QWidget* widget : view.column().findChildren<QWidget*>())
+                if (isInteractive(widget) && widget->isVisibleTo(&view.column()))
+                    controls << widget;
+            return controls;
+        };
+        QVERIFY(columnControls().size() > 20);
+
+        kovix::models::Settings settings = model.editSettings();
+        settings.input = 3;
+        model.setEditSettings(settings);
+        model.changed();
+        loop->advance(1s);
+        QCoreApplication::processEvents();
+        QVERIFY(undo->isEnabled());
+
+        QTemporaryDir folder;
+        model.openProjectURL(folder.filePath(QStringLiteral("Fehlt.koviproject")).toStdString());
+        QVERIFY(model.busy());
+        QCoreApplication::processEvents();
+        for (QWidget* control : columnControls())
+            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        QVERIFY(!undo->isEnabled());
+        QVERIFY(!redo->isEnabled());
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->value(), qRound(model.progress() * 1000));
+        QTest::keyClick(&view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(model.editSettings().input, 3.0f);
+        test::screenshot(view, QStringLiteral("window-busy"));
+
+        QTRY_VERIFY(deliveries.count() > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                deliveries.release();
+                return !model.busy();
+            }(),
+            10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!progress->isVisible());
+        QVERIFY(undo->isEnabled());
+        QVERIFY(view.column().isEnabled());
+        // The missing package fails the job: its message comes up in the alert.
+        QVERIFY(model.error().has_value());
+        QCOMPARE(model.status(), QStringLiteral("Vorgang konnte nicht abgeschlossen werden."));
     }
 
     // The view asks for 940 × 720 and keeps its content at the top left in a larger window.

@@ -1,9 +1,15 @@
 #include "CardColumn.h"
 
 #include "ChannelBanner.h"
+#include "FinishingCard.h"
 #include "MasterModel.h"
+#include "PresetCard.h"
+#include "ProcessingCard.h"
+#include "ProfileCard.h"
 #include "RefreshBridge.h"
+#include "SuggestionCard.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace kovix::view {
@@ -15,13 +21,28 @@ CardColumn::CardColumn(workflow::MasterModel& model, QWidget* parent)
     // Keeps the items at the top when the window is taller than the column.
     layout_->addStretch(1);
 
+    addItem(profileRow());
+    addItem(new SuggestionCard(model_));
     auto* banner = new ChannelBanner(model_);
     banner->setObjectName(QStringLiteral("channelBanner"));
     addItem(banner);
+    addItem(new ProcessingCard(model_));
+    addItem(new FinishingCard(model_), [](const auto& model) { return !model.pluginStem(); });
+    addItem(new PresetCard(model_));
 
     auto* bridge = new RefreshBridge(this, [this] { refresh(); });
     bridge->watchAllSignals(model_);
     refresh();
+}
+
+QWidget* CardColumn::profileRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(16);
+    layout->addWidget(new ProfileCard(model_, false), 1, Qt::AlignTop);
+    layout->addWidget(new ProfileCard(model_, true), 1, Qt::AlignTop);
+    return row;
 }
 
 void CardColumn::addItem(QWidget* widget, Condition shown) {

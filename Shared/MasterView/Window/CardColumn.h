@@ -33,6 +33,8 @@ private:
         QWidget* widget;
         Condition shown; // empty: always shown
     };
+    // Cards 01 and 02 side by side, top-aligned, sharing the width.
+    QWidget* profileRow();
     // Appends an item below the previous ones.
     void addItem(QWidget* widget, Condition shown = {});
 

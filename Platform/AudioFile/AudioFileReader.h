@@ -1,0 +1,42 @@
+// Reading audio files as 32-bit float, one array per channel, full scale ±1.0, at the file's
+// own sample rate.
+//
+// Rules: openAudioFileReader never returns null. It refuses anything but a regular, non-empty
+// file before a library touches it (a FIFO or a device would block the opening thread) and
+// throws a DomainError of the audio-file domain when no reader understands the file. libsndfile
+// reads WAV/RF64/AIFF/FLAC/Ogg/MP3; FFmpeg reads the rest (M4A/AAC), through the "file"
+// protocol only and from its audio stream only, with the length counted by decoding, so the
+// encoder's padding never counts as audio.
+//
+// Threads and allocation: a reader belongs to one thread at a time and is not for real-time
+// threads (decoders allocate). Integer samples arrive exactly as k / 2^(bits − 1).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+namespace kovix::platform {
+
+class AudioFileReader {
+public:
+    virtual ~AudioFileReader() = default;
+
+    virtual std::uint32_t channelCount() const noexcept = 0;
+    virtual double sampleRate() const noexcept = 0;
+    // The stated length in frames. A file whose audio ends earlier reads short (see read).
+    virtual std::int64_t lengthFrames() const noexcept = 0;
+    virtual std::int64_t framePosition() const noexcept = 0;
+    // True when the file holds plain PCM or float samples, so reading it again costs a copy,
+    // not a decode.
+    virtual bool holdsPlainSamples() const noexcept = 0;
+
+    // Reads up to capacity frames from the current position into channels[0 … channelCount − 1]
+    // and advances the position. Returns the frames read; 0 when the audio has ended, which may
+    // be before the stated length. Throws DomainError when decoding fails.
+    virtual std::uint32_t read(float* const* channels, std::uint32_t capacity) = 0;
+};
+
+std::unique_ptr<AudioFileReader> openAudioFileReader(const std::filesystem::path& path);
+
+} // namespace kovix::platform

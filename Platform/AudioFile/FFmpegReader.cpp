@@ -1,0 +1,223 @@
+// FFmpeg reader for what libsndfile refuses (M4A/AAC and others).
+//
+// The stated length is counted by decoding the whole stream once at opening: container
+// lengths of compressed audio are estimates, and an AAC stream's last packet decodes its
+// padding too. Decoded audio is cut at the stream's duration, so the encoder's padding never
+// counts; the decoder itself drops the priming samples the container marks.
+
+#include "DomainError.h"
+#include "LibraryReaders.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+namespace kovix::platform {
+
+namespace {
+
+struct FormatCloser {
+    void operator()(AVFormatContext* c) const { avformat_close_input(&c); }
+};
+struct CodecCloser {
+    void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
+};
+struct ResamplerCloser {
+    void operator()(SwrContext* c) const { swr_free(&c); }
+};
+struct PacketCloser {
+    void operator()(AVPacket* p) const { av_packet_free(&p); }
+};
+struct FrameCloser {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+
+// One pass over the audio stream: demux, decode, convert to planar float at the stream's rate.
+class Decoder {
+public:
+    // Returns false when FFmpeg cannot open the file or finds no decodable audio stream.
+    bool open(const std::filesystem::path& path) {
+        // "file:" and the whitelist keep a file name such as "concat:a|b" or "subfile,…" from
+        // being taken as another protocol, and keep demuxers from opening anything else.
+        const std::string url = "file:" + std::filesystem::absolute(path).string();
+        AVDictionary* options = nullptr;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+        AVFormatContext* format = nullptr;
+        const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0) return false;
+        format_.reset(format);
+        if (avformat_find_stream_info(format, nullptr) < 0) return false;
+
+        const AVCodec* codec = nullptr;
+        stream_ = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+        if (stream_ < 0 || codec == nullptr) return false;
+        for (unsigned i = 0; i < format->nb_streams; ++i)
+            if (int(i) != stream_) format->streams[i]->discard = AVDISCARD_ALL;
+
+        const AVStream* stream = format->streams[stream_];
+        codec_.reset(avcodec_alloc_context3(codec));
+        if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0 ||
+            avcodec_open2(codec_.get(), codec, nullptr) < 0)
+            return false;
+        channels_ = codec_->ch_layout.nb_channels;
+        rate_ = codec_->sample_rate;
+        if (channels_ < 1 || rate_ < 1) return false;
+
+        SwrContext* resampler = nullptr;
+        if (swr_alloc_set_opts2(&resampler, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, rate_,
+                                &codec_->ch_layout, codec_->sample_fmt, rate_, 0, nullptr) < 0)
+            return false;
+        resampler_.reset(resampler);
+        if (swr_init(resampler) < 0) return false;
+
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+            durationFrames_ =
+                av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
+        packet_.reset(av_packet_alloc());
+        frame_.reset(av_frame_alloc());
+        return packet_ && frame_;
+    }
+
+    int channels() const { return channels_; }
+    int rate() const { return rate_; }
+
+    // Decodes the next frame into planes (one vector per channel, replaced). Returns the
+    // number of frames, 0 at the end of the stream or of its duration; -1 on a decoding error.
+    int next(std::vector<std::vector<float>>& planes) {
+        while (true) {
+            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+            if (received == 0) {
+                const int converted = convert(planes);
+                if (converted != 0) return converted;
+                if (delivered_ >= durationFrames_) return 0;
+                continue;
+            }
+            if (received == AVERROR_EOF) return 0;
+            if (received != AVERROR(EAGAIN)) return -1;
+            if (flushed_) return 0;
+            const int read = av_read_frame(format_.get(), packet_.get());
+            if (read == AVERROR_EOF) {
+                flushed_ = true;
+                if (avcodec_send_packet(codec_.get(), nullptr) < 0) return -1;
+                continue;
+            }
+            if (read < 0) return -1;
+            int sent = 0;
+            if (packet_->stream_index == stream_)
+                sent = avcodec_send_packet(codec_.get(), packet_.get());
+            av_packet_unref(packet_.get());
+            if (sent < 0 && sent != AVERROR(EAGAIN)) return -1;
+        }
+    }
+
+private:
+    int convert(std::vector<std::vector<float>>& planes) {
+        const int frames = frame_->nb_samples;
+        planes.resize(std::size_t(channels_));
+        std::vector<std::uint8_t*> outputs(static_cast<std::size_t>(channels_));
+        for (int c = 0; c < channels_; ++c) {
+            planes[std::size_t(c)].resize(std::size_t(frames));
+            outputs[std::size_t(c)] =
+                reinterpret_cast<std::uint8_t*>(planes[std::size_t(c)].data());
+        }
+        const int converted =
+            swr_convert(resampler_.get(), outputs.data(), frames,
+                        const_cast<const std::uint8_t**>(frame_->extended_data), frames);
+        av_frame_unref(frame_.get());
+        if (converted < 0) return -1;
+        // Cut at the stream's duration: the padding of the last packet is not audio.
+        const std::int64_t allowed = std::min<std::int64_t>(
+            converted, std::max<std::int64_t>(0, durationFrames_ - delivered_));
+        delivered_ += allowed;
+        for (auto& plane : planes) plane.resize(std::size_t(allowed));
+        return int(allowed);
+    }
+
+    std::unique_ptr<AVFormatContext, FormatCloser> format_;
+    std::unique_ptr<AVCodecContext, CodecCloser> codec_;
+    std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
+    std::unique_ptr<AVPacket, PacketCloser> packet_;
+    std::unique_ptr<AVFrame, FrameCloser> frame_;
+    int stream_ = -1;
+    int channels_ = 0;
+    int rate_ = 0;
+    bool flushed_ = false;
+    std::int64_t durationFrames_ = std::numeric_limits<std::int64_t>::max();
+    std::int64_t delivered_ = 0;
+};
+
+class FFmpegReader final : public AudioFileReader {
+public:
+    FFmpegReader(std::unique_ptr<Decoder> decoder, std::int64_t length, std::filesystem::path path)
+        : decoder_(std::move(decoder)), length_(length), path_(std::move(path)) {}
+
+    std::uint32_t channelCount() const noexcept override {
+        return std::uint32_t(decoder_->channels());
+    }
+    double sampleRate() const noexcept override { return decoder_->rate(); }
+    std::int64_t lengthFrames() const noexcept override { return length_; }
+    std::int64_t framePosition() const noexcept override { return position_; }
+    bool holdsPlainSamples() const noexcept override { return false; }
+
+    std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
+        std::uint32_t filled = 0;
+        while (filled < capacity) {
+            if (offset_ == pendingFrames()) {
+                offset_ = 0;
+                const int got = decoder_->next(pending_);
+                if (got < 0) throw audioFileError(audioFileReadFailed, path_.filename().string());
+                if (got == 0) {
+                    pending_.clear(); // the end: nothing of the last frame may be delivered again
+                    break;
+                }
+            }
+            const std::size_t take =
+                std::min<std::size_t>(capacity - filled, pendingFrames() - offset_);
+            for (std::size_t c = 0; c < pending_.size(); ++c)
+                std::copy_n(pending_[c].data() + offset_, take, channels[c] + filled);
+            offset_ += take;
+            filled += std::uint32_t(take);
+        }
+        position_ += filled;
+        return filled;
+    }
+
+private:
+    std::size_t pendingFrames() const { return pending_.empty() ? 0 : pending_[0].size(); }
+
+    std::unique_ptr<Decoder> decoder_;
+    std::int64_t length_;
+    std::filesystem::path path_;
+    std::int64_t position_ = 0;
+    std::vector<std::vector<float>> pending_;
+    std::size_t offset_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& path) {
+    av_log_set_level(AV_LOG_QUIET);
+    Decoder counter;
+    if (!counter.open(path)) return nullptr;
+    std::int64_t length = 0;
+    std::vector<std::vector<float>> planes;
+    while (true) {
+        const int got = counter.next(planes);
+        if (got < 0) return nullptr;
+        if (got == 0) break;
+        length += got;
+    }
+    auto decoder = std::make_unique<Decoder>();
+    if (!decoder->open(path)) return nullptr;
+    return std::make_unique<FFmpegReader>(std::move(decoder), length, path);
+}
+
+} // namespace kovix::platform

@@ -1,0 +1,32 @@
+// The file-manager steps the file operations share: replace-or-move, removal, folder creation,
+// the temporary folder and the identity test.
+//
+// Rules: every failing step throws a DomainError of the POSIX domain with a German description,
+// except removeItem, which ignores every failure (a missing item included) and never throws.
+// Plain system calls, safe from any thread; nothing here is for real-time threads.
+#pragma once
+
+#include <filesystem>
+
+namespace kovix::platform {
+
+// Puts the finished file `from` at `to` in one atomic step (rename(2) in the same folder):
+// an existing destination is replaced, a missing one created; a reader of `to` sees the old
+// file or the new one, never a mixture. The folder is synced afterwards, so the new name
+// survives a crash.
+void replaceOrMove(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes a file or a folder with all it holds; failures are ignored.
+void removeItem(const std::filesystem::path& path) noexcept;
+
+// Creates a folder and its missing parents.
+void createFolder(const std::filesystem::path& path);
+
+// The platform's temporary folder ($TMPDIR, else /tmp).
+std::filesystem::path temporaryFolder();
+
+// True when both paths exist and name the same file (same device and inode), whatever links
+// or folders lead to them.
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept;
+
+} // namespace kovix::platform

@@ -1,0 +1,19 @@
+// Failures of the audio output to start, as the user reads them: DomainErrors of the domain
+// "PortAudio" whose code is PortAudio's error number and whose description is German.
+#pragma once
+
+#include "DomainError.h"
+
+#include <string_view>
+
+namespace kovix::platform {
+
+inline constexpr std::string_view audioOutputDomain = "PortAudio";
+
+// No output device accepts two channels at this rate (code paInvalidSampleRate).
+DomainError noOutputAtRateError(double sampleRate);
+
+// PortAudio refused a step (initialising, opening or starting the stream).
+DomainError audioOutputError(int code, const char* detail);
+
+} // namespace kovix::platform

@@ -1,0 +1,184 @@
+#include "FolderOperations.h"
+
+#include "DomainError.h"
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace kovix::platform {
+
+namespace {
+
+std::string quoted(const std::filesystem::path& path) {
+    return "„" + path.filename().string() + "“";
+}
+
+// Closes on every exit.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) noexcept : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+
+    int get() const noexcept { return fd_; }
+    // Closes now and reports the result: a delayed write error shows up here.
+    int close() noexcept {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+// Opened without blocking (a FIFO would wait for a writer), then judged by the descriptor.
+bool isRegular(const Descriptor& fd, const std::string& failedOperation) {
+    struct stat status {};
+    if (::fstat(fd.get(), &status) != 0) throw posixError(errno, failedOperation);
+    return S_ISREG(status.st_mode);
+}
+
+// A descriptor of the regular file, or -1 when the path names anything else. The name is
+// judged first (a socket cannot even be opened), then the opened descriptor, in case the name
+// was swapped in between.
+Descriptor openRegularForReading(const std::filesystem::path& file,
+                                 const std::string& failedOperation) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) throw posixError(errno, failedOperation);
+    if (!S_ISREG(status.st_mode)) return Descriptor(-1);
+    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (fd.get() < 0) throw posixError(errno, failedOperation);
+    if (!isRegular(fd, failedOperation)) return Descriptor(-1);
+    return fd;
+}
+
+std::size_t readSome(int fd, char* data, std::size_t size, const std::string& failedOperation) {
+    for (;;) {
+        const ssize_t got = ::read(fd, data, size);
+        if (got >= 0) return std::size_t(got);
+        if (errno != EINTR) throw posixError(errno, failedOperation);
+    }
+}
+
+void writeAll(int fd, const char* data, std::size_t size, const std::string& failedOperation) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            throw posixError(errno, failedOperation);
+        }
+        data += written;
+        size -= std::size_t(written);
+    }
+}
+
+Descriptor createNew(const std::filesystem::path& file, const std::string& failedOperation) {
+    Descriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (fd.get() < 0) throw posixError(errno, failedOperation);
+    return fd;
+}
+
+void finish(Descriptor& fd, bool durable, const std::string& failedOperation) {
+    if (durable && ::fsync(fd.get()) != 0) throw posixError(errno, failedOperation);
+    if (fd.close() != 0) throw posixError(errno, failedOperation);
+}
+
+void syncFolder(const std::filesystem::path& folder) noexcept {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
+
+std::optional<std::string> readRegularFile(const std::filesystem::path& file,
+                                           std::size_t maxBytes) {
+    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
+    Descriptor fd = openRegularForReading(file, failed);
+    if (fd.get() < 0) return std::nullopt;
+    std::string text(maxBytes, '\0');
+    std::size_t size = 0;
+    while (size < maxBytes) {
+        const std::size_t got = readSome(fd.get(), text.data() + size, maxBytes - size, failed);
+        if (got == 0) break;
+        size += got;
+    }
+    text.resize(size);
+    return text;
+}
+
+bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool durable) {
+    const std::string failed = "Die Datei " + quoted(from) + " konnte nicht kopiert werden.";
+    Descriptor source = openRegularForReading(from, failed);
+    if (source.get() < 0) return false;
+    Descriptor target = createNew(to, failed);
+    try {
+        std::vector<char> block(1 << 20);
+        for (;;) {
+            const std::size_t got = readSome(source.get(), block.data(), block.size(), failed);
+            if (got == 0) break;
+            writeAll(target.get(), block.data(), got, failed);
+        }
+        finish(target, durable, failed);
+    } catch (...) {
+        ::unlink(to.c_str());
+        throw;
+    }
+    return true;
+}
+
+void writeDurableFile(const std::filesystem::path& file, const std::string& text) {
+    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht geschrieben werden.";
+    Descriptor fd = createNew(file, failed);
+    try {
+        writeAll(fd.get(), text.data(), text.size(), failed);
+        finish(fd, true, failed);
+    } catch (...) {
+        ::unlink(file.c_str());
+        throw;
+    }
+}
+
+void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const std::string failed = "Der Ordner " + quoted(to) + " konnte nicht ersetzt werden.";
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        // No item at `to`: the new folder simply took the name.
+    } else if (errno == EEXIST) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS) throw posixError(errno, failed);
+            // This file system cannot exchange: move aside, move in, restore on failure.
+            const std::filesystem::path aside = from.string() + "-old";
+            if (::rename(to.c_str(), aside.c_str()) != 0) throw posixError(errno, failed);
+            if (::rename(from.c_str(), to.c_str()) != 0) {
+                const int error = errno;
+                ::rename(aside.c_str(), to.c_str());
+                throw posixError(error, failed);
+            }
+            std::error_code ignored;
+            std::filesystem::remove_all(aside, ignored);
+        }
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // No renameat2 flags here: a plain rename onto a missing name.
+        if (::rename(from.c_str(), to.c_str()) != 0) throw posixError(errno, failed);
+    } else {
+        throw posixError(errno, failed);
+    }
+    syncFolder(to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path());
+}
+
+} // namespace kovix::platform

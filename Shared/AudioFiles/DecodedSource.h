@@ -1,0 +1,56 @@
+// A source decoded once into memory and read again from its start for every render pass, so
+// the export's passes cost a render each, not a decode and a render.
+#pragma once
+
+#include "AudioFileReader.h"
+#include "AudioIO.h"
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace kovix::audio {
+
+class DecodedSource final : public platform::AudioFileReader {
+public:
+    // The largest source kept in memory, in samples (1 GiB of floats, about 50 minutes of
+    // 44.1 kHz stereo); a longer one is decoded again for each pass.
+    static constexpr std::int64_t sampleBudget = std::int64_t(1) << 28;
+
+    // Decodes the whole of an open reader (checked like every block read: audio ending early is
+    // a read error). Throws MasterError(allocation) when the memory cannot be had.
+    DecodedSource(platform::AudioFileReader& reader, const std::filesystem::path& file);
+
+    void rewind() noexcept { position_ = 0; }
+
+    std::uint32_t channelCount() const noexcept override { return std::uint32_t(channels_.size()); }
+    double sampleRate() const noexcept override { return sampleRate_; }
+    std::int64_t lengthFrames() const noexcept override { return length_; }
+    std::int64_t framePosition() const noexcept override { return position_; }
+    bool holdsPlainSamples() const noexcept override { return true; }
+    std::uint32_t read(float* const* channels, std::uint32_t capacity) override;
+
+private:
+    std::vector<std::vector<float>> channels_;
+    double sampleRate_;
+    std::int64_t length_ = 0;
+    std::int64_t position_ = 0;
+};
+
+// Opens the source for one render pass: the decoded copy from its start when the source is
+// compressed (M4A, MP3, FLAC, Ogg) and fits the budget, else the file itself. A file of plain
+// samples is read again instead: from the page cache that costs less than first touching the
+// memory of a copy.
+class PassSource {
+public:
+    PassSource(const std::filesystem::path& file, const AudioIO& io);
+    platform::AudioFileReader& openForPass();
+
+private:
+    std::filesystem::path file_;
+    const AudioIO& io_;
+    std::unique_ptr<DecodedSource> decoded_;
+    std::unique_ptr<platform::AudioFileReader> streamed_;
+};
+
+} // namespace kovix::audio

@@ -1,0 +1,171 @@
+#include "MasterProjectStore.h"
+
+#include "AudioErrors.h"
+#include "FileOperations.h"
+#include "FolderOperations.h"
+#include "MasterError.h"
+#include "SessionJson.h"
+#include "TemporaryItems.h"
+#include "Uuid.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace kovix::audio::MasterProjectStore {
+
+using models::MasterError;
+
+namespace {
+
+constexpr std::string_view projectDomain = "KOVIXMaster.Project";
+constexpr std::size_t manifestLimit = 1'999'999; // bytes
+
+[[noreturn]] void refuse() {
+    throw MasterError(MasterError::Kind::invalidPreset);
+}
+
+DomainError missingAudioError(std::string_view stemName) {
+    return DomainError(std::string(projectDomain), 1,
+                       "Zum Speichern fehlt die Audiodatei von " + std::string(stemName) +
+                           ". Bitte erneut laden.");
+}
+
+// The extension without its full stop; empty when there is none.
+std::string extensionOf(const std::filesystem::path& file) {
+    const std::string extension = file.extension().string();
+    return extension.empty() ? extension : extension.substr(1);
+}
+
+std::string encodeManifest(const Manifest& manifest) {
+    nlohmann::ordered_json document;
+    document["format"] = manifest.format;
+    document["session"] = models::sessionToJson(manifest.session);
+    if (manifest.stereoFile) document["stereoFile"] = *manifest.stereoFile;
+    return document.dump();
+}
+
+Manifest decodeManifest(const std::string& text) {
+    // The JSON lexer takes a NUL for the end of the text and would ignore what follows.
+    if (text.find('\0') != std::string::npos)
+        throw models::DecodingError("", "the text holds a NUL character");
+    nlohmann::json document;
+    try {
+        document = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::exception& error) {
+        throw models::DecodingError("", error.what());
+    }
+    if (!document.is_object()) throw models::DecodingError("", "not an object");
+    Manifest manifest;
+    const auto format = document.find("format");
+    if (format == document.end() || !format->is_number_integer())
+        throw models::DecodingError("format", "an integer is required");
+    manifest.format = format->get<std::int64_t>();
+    const auto session = document.find("session");
+    if (session == document.end()) throw models::DecodingError("session", "required");
+    manifest.session = models::sessionFromJson(*session);
+    const auto stereo = document.find("stereoFile");
+    if (stereo != document.end() && !stereo->is_null()) {
+        if (!stereo->is_string()) throw models::DecodingError("stereoFile", "text is required");
+        manifest.stereoFile = stereo->get<std::string>();
+    }
+    return manifest;
+}
+
+// A plain name inside "Audio": not empty, not "." or "..", no "/" and no control character
+// (a NUL would cut the name short at the system's door).
+bool isSafeName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return c == '/' || byte < 0x20 || byte == 0x7F;
+    });
+}
+
+bool isInside(const std::filesystem::path& item, const std::filesystem::path& folder) {
+    const std::string prefix = folder.string() + "/";
+    return item.string().compare(0, prefix.size(), prefix) == 0;
+}
+
+std::filesystem::path resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    auto result = std::filesystem::canonical(path, error);
+    if (error)
+        throw platform::posixError(error.value(), "Der Ort „" + path.filename().string() +
+                                                      "“ konnte nicht gelesen werden.");
+    return result;
+}
+
+// Copies a file named in the manifest out of "Audio" into the workspace and proves it is
+// usable audio.
+std::shared_ptr<const models::AudioAsset> copyOut(
+    const std::string& name, const std::filesystem::path& audio,
+    const std::shared_ptr<const models::ProjectWorkspace>& workspace, const AudioIO& io) {
+    if (!isSafeName(name)) refuse();
+    const auto source = resolved(audio / name);
+    if (!isInside(source, audio)) refuse(); // a link that leads out of "Audio"
+    const auto target =
+        workspace->url() / (models::Uuid::random().text() + "." + extensionOf(source));
+    // A FIFO, socket or device is no audio file.
+    if (!platform::copyRegularFile(source, target, false)) refuse();
+    AudioFiles::open(target, io);
+    return std::make_shared<models::AudioAsset>(target, workspace);
+}
+
+void copyIn(const models::AudioAsset& asset, const std::filesystem::path& target) {
+    if (!platform::copyRegularFile(asset.url(), target, true))
+        throw DomainError(std::string(platform::posixDomain), EINVAL,
+                          "Die Datei „" + asset.url().filename().string() +
+                              "“ ist keine gewöhnliche Datei und kann nicht kopiert werden.");
+}
+
+} // namespace
+
+void save(const std::filesystem::path& destination, const models::Session& session,
+          const models::AudioAssets& assets,
+          const std::shared_ptr<const models::AudioAsset>& stereo) {
+    const std::filesystem::path parent = std::filesystem::absolute(destination).parent_path();
+    const RemovedOnExit work(parent /
+                             (".project-" + models::Uuid::random().text() + ".koviproject"));
+    const auto audio = work.path() / "Audio";
+    platform::createFolder(audio);
+
+    Manifest manifest{.format = 1, .session = session.validated(), .stereoFile = std::nullopt};
+    for (auto& stem : manifest.session.stems) {
+        const auto asset = assets.find(stem.id);
+        if (asset == assets.end() || !asset->second) throw missingAudioError(stem.name);
+        const std::string name = stem.id.text() + "." + extensionOf(asset->second->url());
+        copyIn(*asset->second, audio / name);
+        stem.fileName = name;
+    }
+    if (stereo) {
+        const std::string name = "Stereo." + extensionOf(stereo->url());
+        copyIn(*stereo, audio / name);
+        manifest.stereoFile = name;
+    }
+    platform::writeDurableFile(work.path() / "Project.json", encodeManifest(manifest));
+    // Exchanged in as a whole; an old package ends up at the work path and goes with it.
+    platform::replaceFolder(work.path(), std::filesystem::absolute(destination));
+}
+
+Loaded load(const std::filesystem::path& package, const AudioIO& io) {
+    const auto text = platform::readRegularFile(package / "Project.json", manifestLimit + 1);
+    if (!text || text->size() > manifestLimit) refuse();
+    Manifest manifest = decodeManifest(*text);
+    if (manifest.format != 1) refuse();
+    Loaded loaded{.session = manifest.session.validated(), .assets = {}, .stereo = nullptr};
+
+    const auto workspace = std::make_shared<const models::ProjectWorkspace>();
+    const auto root = resolved(package);
+    const auto audio = resolved(package / "Audio");
+    if (!isInside(audio, root)) refuse(); // "Audio" is a link out of the package
+    for (const auto& stem : loaded.session.stems)
+        loaded.assets[stem.id] = copyOut(stem.fileName, audio, workspace, io);
+    if (manifest.stereoFile) loaded.stereo = copyOut(*manifest.stereoFile, audio, workspace, io);
+    return loaded;
+}
+
+} // namespace kovix::audio::MasterProjectStore

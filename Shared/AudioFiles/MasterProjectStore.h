@@ -1,0 +1,51 @@
+// Project packages: a folder (".koviproject") holding the session as "Project.json" and copies
+// of every audio file it needs under "Audio", so the package alone opens the project again.
+//
+// Both operations are synchronous, run on their caller's thread (a background job) and never
+// change the caller's values. Errors:
+// - save: MasterError(invalidPreset) for a session that does not validate; domain
+//   "KOVIXMaster.Project" code 1 when a stem has no audio; file-system errors (DomainError of
+//   the POSIX domain); the manifest's EncodingError. The destination is the old package or the
+//   new one, never a mixture, and nothing of the work remains after any failure.
+// - load: MasterError(invalidPreset) for every fault of the manifest or the layout (not a
+//   regular file, 2,000,000 bytes or more, format other than 1, a session that does not
+//   validate, an unsafe file name, a link out of the package or of "Audio", an audio entry that
+//   is not a regular file); the manifest's DecodingError for text that is not a manifest; the
+//   errors of AudioFiles::open for a copy that is not usable audio; file-system errors. Nothing
+//   is left behind after a failure.
+#pragma once
+
+#include "AudioFiles.h"
+
+#include "AudioAsset.h"
+#include "Session.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kovix::audio::MasterProjectStore {
+
+// "Project.json": {"format": 1, "session": {…}, "stereoFile": "Stereo.wav"} (the last only
+// when there is a stereo file).
+struct Manifest {
+    std::int64_t format = 1;
+    models::Session session;
+    std::optional<std::string> stereoFile;
+};
+
+struct Loaded {
+    models::Session session;    // validated; stems keep the file names stored in the package
+    models::AudioAssets assets; // each stem's copy in the new workspace, by stem id
+    std::shared_ptr<const models::AudioAsset> stereo; // the stereo file's copy, if any
+};
+
+void save(const std::filesystem::path& destination, const models::Session& session,
+          const models::AudioAssets& assets,
+          const std::shared_ptr<const models::AudioAsset>& stereo);
+
+Loaded load(const std::filesystem::path& package, const AudioIO& io = {});
+
+} // namespace kovix::audio::MasterProjectStore

@@ -1,0 +1,69 @@
+#include "StemPreview.h"
+
+#include <string>
+
+namespace kovix::audio {
+
+namespace {
+
+platform::SerialQueue& stemQueue() {
+    static platform::SerialQueue queue(std::string(vendorPrefix) + ".master.stems");
+    return queue;
+}
+
+} // namespace
+
+void StemPreview::create(const models::Session& session, const models::AudioAssets& assets,
+                         bool master, Completion completion,
+                         const PreviewEnvironment& environment) {
+    buildPreview<StemPreview>(
+        stemQueue(), environment.deliver,
+        [session, assets, master, environment] {
+            return std::shared_ptr<StemPreview>(
+                new StemPreview(session, assets, master, environment));
+        },
+        std::move(completion));
+}
+
+StemPreview::StemPreview(const models::Session& session, const models::AudioAssets& assets,
+                         bool master, const PreviewEnvironment& environment)
+    : cache_(std::make_shared<StemAudioCache>(session.stems, assets, AudioFiles::Progress{},
+                                              environment.io)),
+      engine_(environment.makeOutput()) {
+    cache_->apply(session, master, false, true, false);
+    engine_->start(cache_->sampleRate(),
+                   transportCallback(cache_, cache_->handle(), &KMMixerState, &KMMixerRender));
+}
+
+StemPreview::~StemPreview() {
+    KMMixerStop(cache_->handle());
+    stopOutputOn(stemQueue(), std::move(engine_));
+}
+
+void StemPreview::play() {
+    KMMixerPlay(cache_->handle());
+}
+void StemPreview::pause() {
+    KMMixerPause(cache_->handle());
+}
+void StemPreview::stop() {
+    KMMixerStop(cache_->handle());
+}
+
+bool StemPreview::isPlaying() const {
+    return KMMixerState(cache_->handle()) == KMPlaying;
+}
+bool StemPreview::isPaused() const {
+    return KMMixerState(cache_->handle()) == KMPaused;
+}
+bool StemPreview::isEnded() const {
+    return KMMixerState(cache_->handle()) == KMEnded;
+}
+double StemPreview::position() const {
+    return double(KMMixerPosition(cache_->handle())) / cache_->sampleRate();
+}
+double StemPreview::duration() const {
+    return double(cache_->frames()) / cache_->sampleRate();
+}
+
+} // namespace kovix::audio

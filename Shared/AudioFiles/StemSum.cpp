@@ -1,0 +1,63 @@
+#include "StemSum.h"
+
+#include "FileOperations.h"
+#include "MasterError.h"
+#include "StemAudioCache.h"
+#include "TemporaryItems.h"
+#include "Uuid.h"
+
+#include <string>
+
+namespace kovix::audio::AudioFiles {
+
+namespace {
+
+// A stage's own 0…1 progress shown as start + span × p.
+Progress stage(const Progress& progress, double start, double span) {
+    return [progress, start, span](double p) {
+        if (progress) progress(start + span * p);
+    };
+}
+
+std::filesystem::path temporarySum(std::string_view prefix) {
+    return platform::temporaryFolder() /
+           (std::string(prefix) + models::Uuid::random().text() + ".wav");
+}
+
+// The sum of the session's stems, rendered into file.
+void renderStemSum(const models::Session& session, const models::AudioAssets& assets,
+                   const std::filesystem::path& file, const Progress& decoding,
+                   const Progress& rendering, const AudioIO& io) {
+    StemAudioCache cache(session.stems, assets, decoding, io);
+    cache.renderSum(file, session, rendering, io);
+}
+
+} // namespace
+
+models::ExportResult exportStems(const models::Session& session, const models::AudioAssets& assets,
+                                 const std::filesystem::path& destination, const Progress& progress,
+                                 const AudioIO& io) {
+    const auto target = std::filesystem::absolute(destination).lexically_normal();
+    for (const auto& [id, asset] : assets) {
+        if (!asset) continue;
+        if (std::filesystem::absolute(asset->url()).lexically_normal() == target ||
+            platform::sameFile(asset->url(), destination))
+            throw models::MasterError(models::MasterError::Kind::sameFile);
+    }
+    const RemovedOnExit sum(temporarySum("stem-sum-"));
+    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.1), stage(progress, 0.1, 0.25),
+                  io);
+    return exportMaster(sum.path(), destination, session, stage(progress, 0.35, 0.65), io);
+}
+
+models::Profile analyzeStems(const models::Session& session, const models::AudioAssets& assets,
+                             const Progress& progress, const AudioIO& io) {
+    const RemovedOnExit sum(temporarySum("stem-analysis-"));
+    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.2), stage(progress, 0.2, 0.6),
+                  io);
+    models::Profile profile = analyze(sum.path(), stage(progress, 0.8, 0.2), io);
+    profile.name = "Stem-Summe";
+    return profile;
+}
+
+} // namespace kovix::audio::AudioFiles

@@ -1,0 +1,149 @@
+// WAV export of the song or the stem mix, and project packages: each runs as a background job
+// over copies of the session and its audio; the model changes only when the job succeeds.
+#include "BackgroundJobs.h"
+
+#include "AudioFiles.h"
+#include "MasterProjectStore.h"
+#include "RealtimePreview.h"
+#include "StemAudioCache.h"
+#include "StemPreview.h"
+#include "StemSum.h"
+
+namespace kovix::workflow {
+
+namespace {
+
+QStringList wavPatterns() {
+    return {caseBlindPattern(QStringLiteral("*.wav"))};
+}
+
+QStringList projectPatterns() {
+    return {caseBlindPattern(QStringLiteral("*.koviproject"))};
+}
+
+// The application has no bypass control: a preset saved while the plug-in played "Original"
+// must not export the song unprocessed.
+models::Session exported(models::Session session) {
+    session.settings.bypass = 0;
+    return session;
+}
+
+} // namespace
+
+void MasterModel::exportWAV() {
+    if (stemMode()) {
+        exportStemWAV();
+        return;
+    }
+    if (!source_) {
+        setError(
+            QStringLiteral("Bitte einen Song als Datei laden. In Logic kannst du direkt bouncen."));
+        return;
+    }
+    const auto destination =
+        files_.panels->save({.kind = PanelKind::wav,
+                             .filters = wavPatterns(),
+                             .proposedName = QString::fromStdString(source_->stem().string()) +
+                                             QStringLiteral("-Master.wav")});
+    if (!destination) return;
+    run<models::ExportResult>(
+        QStringLiteral("Master wird berechnet, normalisiert und geprüft …"),
+        [source = *source_, destination = *destination,
+         session = exported(session_)](const JobProgress& progress) {
+            return audio::AudioFiles::exportMaster(source, destination, session, progress);
+        },
+        [this](models::ExportResult result) {
+            write(exportSummary_, QString::fromStdString(result.summary()),
+                  &MasterModel::exportSummaryChanged);
+            setStatus(QStringLiteral("Export abgeschlossen und gemessen: ") +
+                      QString::fromStdString(result.filename));
+        });
+}
+
+void MasterModel::exportStemWAV() {
+    if (session_.stems.empty()) {
+        setError(QStringLiteral("Bitte zuerst Stems laden."));
+        return;
+    }
+    const auto destination =
+        files_.panels->save({.kind = PanelKind::wav,
+                             .filters = wavPatterns(),
+                             .proposedName = QStringLiteral("Stem-Master.wav")});
+    if (!destination) return;
+    run<models::ExportResult>(
+        QStringLiteral("Stems zusammenführen und Master exportieren …"),
+        [session = exported(session_), assets = stemAssets_,
+         destination = *destination](const JobProgress& progress) {
+            return audio::AudioFiles::exportStems(session, assets, destination, progress);
+        },
+        [this](models::ExportResult result) {
+            write(exportSummary_, QString::fromStdString(result.summary()),
+                  &MasterModel::exportSummaryChanged);
+            setStatus(QStringLiteral("Stem-Master exportiert und geprüft: ") +
+                      QString::fromStdString(result.filename));
+        });
+}
+
+void MasterModel::saveProject() {
+    const auto destination =
+        files_.panels->save({.kind = PanelKind::projectSave,
+                             .filters = projectPatterns(),
+                             .proposedName = QStringLiteral("Mein Master.koviproject")});
+    if (!destination) return;
+    run<bool>(
+        QStringLiteral("Projekt mit Audiodateien speichern …"),
+        [destination = *destination, session = session_, assets = stemAssets_,
+         stereo = stereoAsset_](const JobProgress& progress) {
+            audio::MasterProjectStore::save(destination, session, assets, stereo);
+            progress(1);
+            return true;
+        },
+        [this](bool) {
+            setStatus(QStringLiteral("Projekt einschließlich Audiodateien gespeichert."));
+        });
+}
+
+void MasterModel::openProject() {
+    const auto chosen =
+        files_.panels->open({.kind = PanelKind::project, .filters = projectPatterns()});
+    if (!chosen.empty()) openProjectURL(chosen.front());
+}
+
+void MasterModel::openProjectURL(const std::filesystem::path& package) {
+    if (isPlugin() || busy_) return;
+    run<audio::MasterProjectStore::Loaded>(
+        QStringLiteral("Projekt und Audiodateien öffnen …"),
+        [package](const JobProgress& progress) {
+            auto loaded = audio::MasterProjectStore::load(package);
+            // Stems that cannot play together fail here, before the model changes.
+            if (loaded.session.mode == "Stems" && !loaded.session.stems.empty())
+                audio::StemAudioCache(loaded.session.stems, loaded.assets, progress);
+            return loaded;
+        },
+        [this](audio::MasterProjectStore::Loaded loaded) {
+            stop();
+            preview_.reset();
+            stemPreview_.reset();
+            writeRestoring([&] {
+                stemAssets_ = std::move(loaded.assets);
+                stereoAsset_ = loaded.stereo;
+                source_ = stereoAsset_ ? std::optional(stereoAsset_->url()) : std::nullopt;
+                setSession(std::move(loaded.session));
+                stereoProfile_ =
+                    session_.mode == "Stereo" ? session_.song : std::optional<models::Profile>();
+                setSelectedStemID(std::nullopt);
+                undoStack_.clear();
+                redoStack_.clear();
+                if (historyWork_) historyWork_->cancel();
+                historyWork_.reset();
+                publishHistoryFlags();
+                historyBase_ = session_;
+            });
+            changed();
+            if (!stemMode() && source_) preparePreview();
+            setStatus(QStringLiteral(
+                "Projekt geladen – Audiodateien und Einstellungen wiederhergestellt."));
+        });
+}
+
+} // namespace kovix::workflow

@@ -1,0 +1,74 @@
+// Fault injection through AudioIO: a writer that fails at a chosen write, and a record of the
+// writers an operation created.
+#pragma once
+
+#include "AudioErrors.h"
+#include "AudioIO.h"
+
+#include <memory>
+#include <vector>
+
+namespace kovix::test {
+
+// Passes writes through to a real writer until the failing one, which throws like a full disk.
+class FailingWriter final : public platform::WavWriter {
+public:
+    FailingWriter(std::unique_ptr<platform::WavWriter> inner, int failingWrite)
+        : inner_(std::move(inner)), remaining_(failingWrite) {}
+    void write(const float* const* channels, std::uint32_t frames) override {
+        if (remaining_-- == 0)
+            throw platform::audioFileError(platform::audioFileWriteFailed, "injected", ENOSPC);
+        inner_->write(channels, frames);
+    }
+    void close() override { inner_->close(); }
+
+private:
+    std::unique_ptr<platform::WavWriter> inner_;
+    int remaining_;
+};
+
+// States more frames than the file holds, like a header whose audio was cut off.
+class OverstatingReader final : public platform::AudioFileReader {
+public:
+    OverstatingReader(std::unique_ptr<platform::AudioFileReader> inner, std::int64_t extraFrames)
+        : inner_(std::move(inner)), extra_(extraFrames) {}
+    std::uint32_t channelCount() const noexcept override { return inner_->channelCount(); }
+    double sampleRate() const noexcept override { return inner_->sampleRate(); }
+    std::int64_t lengthFrames() const noexcept override { return inner_->lengthFrames() + extra_; }
+    std::int64_t framePosition() const noexcept override { return inner_->framePosition(); }
+    bool holdsPlainSamples() const noexcept override { return inner_->holdsPlainSamples(); }
+    std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
+        return inner_->read(channels, capacity);
+    }
+
+private:
+    std::unique_ptr<platform::AudioFileReader> inner_;
+    std::int64_t extra_;
+};
+
+// The formats of every writer created, and the failure of the n-th write of the first integer
+// writer when failingIntegerWrite ≥ 0.
+struct WriterLog {
+    std::vector<platform::WavFormat> created;
+    int failingIntegerWrite = -1;
+
+    audio::AudioIO io() {
+        audio::AudioIO io;
+        io.createWriter =
+            [this](const std::filesystem::path& path,
+                   const platform::WavFormat& format) -> std::unique_ptr<platform::WavWriter> {
+            created.push_back(format);
+            auto writer = platform::createWavWriter(path, format);
+            if (format.isFloat || failingIntegerWrite < 0) return writer;
+            return std::make_unique<FailingWriter>(std::move(writer), failingIntegerWrite);
+        };
+        return io;
+    }
+    int floatWriters() const {
+        int n = 0;
+        for (const auto& f : created) n += f.isFloat ? 1 : 0;
+        return n;
+    }
+};
+
+} // namespace kovix::test

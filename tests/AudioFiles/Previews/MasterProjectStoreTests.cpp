@@ -1,0 +1,288 @@
+// Project packages: round trips, whole replacement, and every way a package from outside can
+// be malformed or unsafe. Each test has a temporary folder of its own, so it can show that no
+// workspace or hidden work folder is left behind.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "AudioErrors.h"
+#include "FixtureFolder.h"
+#include "MasterError.h"
+#include "MasterProjectStore.h"
+#include "PreviewTestSupport.h"
+#include "Session.h"
+#include "SessionJson.h"
+
+namespace kovix::test {
+namespace {
+
+namespace Store = audio::MasterProjectStore;
+using models::MasterError;
+
+std::string textOf(const std::filesystem::path& file) {
+    const auto bytes = fileBytes(file);
+    return {bytes.begin(), bytes.end()};
+}
+
+void writeText(const std::filesystem::path& file, const std::string& text) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class ProjectStoreTest : public ::testing::Test {
+protected:
+    ProjectStoreTest() {
+        soxSynth(folder / "drums.wav", "-r 48000 -c 2 -b 16", "0.3 pinknoise gain -12");
+        // A stem file without an extension: sox is told the type of its output.
+        run("sox -R -r 48000 -c 1 -n -b 16 -t wav " + quoted(folder / "bass") +
+            " synth 0.2 sine 60 gain -12");
+        soxSynth(folder / "song.flac", "-r 44100 -c 2 -b 16", "0.3 sine 440 gain -12");
+        session.mode = "Stems";
+        session.stems.emplace_back("Drums", "drums.wav");
+        session.stems.emplace_back("Bass", "bass");
+        session.settings.makeup = 2;
+        assets[session.stems[0].id] = std::make_shared<models::AudioAsset>(folder / "drums.wav");
+        assets[session.stems[1].id] = std::make_shared<models::AudioAsset>(folder / "bass");
+        stereo = std::make_shared<models::AudioAsset>(folder / "song.flac");
+    }
+
+    // Which error load throws: "invalidPreset", "unsupported", "decoding", a domain, or "none".
+    std::string loadFailure(const std::filesystem::path& package) {
+        try {
+            Store::load(package);
+            return "none";
+        } catch (const MasterError& error) {
+            return error.kind() == MasterError::Kind::invalidPreset ? "invalidPreset"
+                   : error.kind() == MasterError::Kind::unsupported ? "unsupported"
+                                                                    : "other";
+        } catch (const models::DecodingError&) {
+            return "decoding";
+        } catch (const audio::DomainError& error) {
+            return error.domain();
+        }
+    }
+
+    // A saved package whose manifest the test then rewrites.
+    std::filesystem::path savedPackage(const std::string& name = "p.koviproject") {
+        const auto package = folder / name;
+        Store::save(package, session, assets, stereo);
+        return package;
+    }
+
+    nlohmann::json manifestOf(const std::filesystem::path& package) {
+        return nlohmann::json::parse(textOf(package / "Project.json"));
+    }
+
+    FixtureFolder folder;
+    const PrivateTemporaryFolder temporary{folder / "tmp"};
+    models::Session session;
+    models::AudioAssets assets;
+    std::shared_ptr<const models::AudioAsset> stereo;
+};
+
+TEST_F(ProjectStoreTest, SaveAndLoadRoundTrip) {
+    const auto package = savedPackage();
+    const auto manifest = manifestOf(package);
+    EXPECT_EQ(manifest["format"], 1);
+    EXPECT_EQ(manifest["stereoFile"], "Stereo.flac");
+    const std::string drumsName = session.stems[0].id.text() + ".wav";
+    const std::string bassName = session.stems[1].id.text() + ".";
+    EXPECT_TRUE(std::filesystem::is_regular_file(package / "Audio" / drumsName));
+    EXPECT_TRUE(std::filesystem::is_regular_file(package / "Audio" / bassName));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}))
+        << "no hidden work folder remains";
+
+    std::filesystem::path workspace;
+    {
+        const Store::Loaded loaded = Store::load(package);
+        auto expected = session;
+        expected.stems[0].fileName = drumsName;
+        expected.stems[1].fileName = bassName;
+        EXPECT_EQ(loaded.session, expected);
+        ASSERT_EQ(loaded.assets.size(), 2u);
+        EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[0].id)->url()),
+                  fileBytes(folder / "drums.wav"));
+        EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[1].id)->url()),
+                  fileBytes(folder / "bass"));
+        ASSERT_TRUE(loaded.stereo);
+        EXPECT_EQ(fileBytes(loaded.stereo->url()), fileBytes(folder / "song.flac"));
+        workspace = loaded.stereo->url().parent_path();
+        EXPECT_EQ(workspace.parent_path(), temporary.path());
+
+        // The workspace lives as long as the last asset made from it.
+        const auto kept = loaded.assets.at(session.stems[0].id);
+        const Store::Loaded second = Store::load(package);
+        EXPECT_NE(second.stereo->url().parent_path(), workspace) << "independent workspaces";
+    }
+    EXPECT_FALSE(std::filesystem::exists(workspace));
+    EXPECT_TRUE(temporary.empty());
+}
+
+TEST_F(ProjectStoreTest, EmptyProjectHasAnEmptyAudioFolderAndNoStereoKey) {
+    const auto package = folder / "empty.koviproject";
+    Store::save(package, models::Session{}, {}, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(package / "Audio"));
+    EXPECT_FALSE(manifestOf(package).contains("stereoFile"));
+    const auto loaded = Store::load(package);
+    EXPECT_TRUE(loaded.assets.empty());
+    EXPECT_FALSE(loaded.stereo);
+}
+
+TEST_F(ProjectStoreTest, SavingOverAPackageReplacesItWhole) {
+    const auto package = savedPackage();
+    writeText(package / "Audio" / "stale.wav", "old");
+    writeText(package / "notes.txt", "old");
+    session.stems.pop_back();
+    Store::save(package, session, assets, nullptr);
+    std::vector<std::string> audio;
+    for (const auto& entry : std::filesystem::directory_iterator(package / "Audio"))
+        audio.push_back(entry.path().filename().string());
+    EXPECT_EQ(audio, std::vector<std::string>{session.stems[0].id.text() + ".wav"});
+    EXPECT_FALSE(std::filesystem::exists(package / "notes.txt"));
+    EXPECT_FALSE(manifestOf(package).contains("stereoFile"));
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+}
+
+TEST_F(ProjectStoreTest, MissingAudioFailsTheSaveAndLeavesTheDestinationAlone) {
+    const auto package = savedPackage();
+    const std::string before = textOf(package / "Project.json");
+    assets.erase(session.stems[1].id);
+    try {
+        Store::save(package, session, assets, stereo);
+        FAIL();
+    } catch (const audio::DomainError& error) {
+        EXPECT_EQ(error.domain(), "KOVIXMaster.Project");
+        EXPECT_EQ(error.code(), 1);
+        EXPECT_EQ(std::string(error.what()),
+                  "Zum Speichern fehlt die Audiodatei von Bass. Bitte erneut laden.");
+    }
+    EXPECT_EQ(textOf(package / "Project.json"), before);
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+}
+
+TEST_F(ProjectStoreTest, ManifestSizeLimit) {
+    const auto package = folder / "empty.koviproject";
+    Store::save(package, models::Session{}, {}, nullptr);
+    const std::string compact = textOf(package / "Project.json");
+    for (const auto& [size, expected] :
+         {std::pair{1'999'999u, "none"}, {2'000'000u, "invalidPreset"}}) {
+        // Trailing white space keeps the JSON valid at any size.
+        writeText(package / "Project.json", compact + std::string(size - compact.size(), ' '));
+        ASSERT_EQ(std::filesystem::file_size(package / "Project.json"), size);
+        EXPECT_EQ(loadFailure(package), expected) << size;
+    }
+}
+
+TEST_F(ProjectStoreTest, MalformedManifests) {
+    const auto package = savedPackage();
+    const auto original = manifestOf(package);
+    const auto withManifest = [&](const nlohmann::json& manifest) {
+        writeText(package / "Project.json", manifest.dump());
+        return loadFailure(package);
+    };
+    auto noFormat = original;
+    noFormat.erase("format");
+    EXPECT_EQ(withManifest(noFormat), "decoding");
+    auto formatTwo = original;
+    formatTwo["format"] = 2;
+    EXPECT_EQ(withManifest(formatTwo), "invalidPreset");
+    auto invalidSession = original;
+    invalidSession["session"]["stems"][0]["level"] = 99;
+    EXPECT_EQ(withManifest(invalidSession), "invalidPreset");
+    auto noStereo = original;
+    noStereo.erase("stereoFile");
+    writeText(package / "Project.json", noStereo.dump());
+    EXPECT_FALSE(Store::load(package).stereo);
+    writeText(package / "Project.json", original.dump() + std::string(1, '\0') + "x");
+    EXPECT_EQ(loadFailure(package), "decoding");
+    std::filesystem::remove(package / "Project.json");
+    EXPECT_EQ(loadFailure(package), "POSIX");
+    EXPECT_TRUE(temporary.empty());
+}
+
+TEST_F(ProjectStoreTest, FifoManifestIsRefusedAtOnce) {
+    const auto package = savedPackage();
+    std::filesystem::remove(package / "Project.json");
+    ASSERT_EQ(mkfifo((package / "Project.json").c_str(), 0600), 0);
+    EXPECT_EQ(loadFailure(package), "invalidPreset");
+}
+
+TEST_F(ProjectStoreTest, UnsafeNamesAndLinksOutAreRefused) {
+    const auto package = savedPackage();
+    const auto original = manifestOf(package);
+    const auto audio = package / "Audio";
+    writeText(folder / "outside.wav", textOf(folder / "drums.wav"));
+    std::filesystem::create_symlink(folder / "outside.wav", audio / "out.wav");
+    std::filesystem::create_symlink(audio / "Stereo.flac", audio / "inside.flac");
+    std::filesystem::create_directory(audio / "folder");
+    ASSERT_EQ(mkfifo((audio / "pipe.wav").c_str(), 0600), 0);
+    const auto socketPath = audio / "socket.wav";
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    std::filesystem::create_symlink("/dev/zero", audio / "device.wav");
+
+    struct Case {
+        std::string stereoFile;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"", "invalidPreset"},
+        {".", "invalidPreset"},
+        {"..", "invalidPreset"},
+        {"../Project.json", "invalidPreset"},
+        {"a/b.wav", "invalidPreset"},
+        {"Stereo.flac\n", "invalidPreset"},
+        {std::string("Stereo.flac") + '\0' + "x", "invalidPreset"},
+        {"Ste\x01reo.flac", "invalidPreset"},
+        {"out.wav", "invalidPreset"},
+        {"folder", "invalidPreset"},
+        {"pipe.wav", "invalidPreset"},
+        {"socket.wav", "invalidPreset"},
+        {"device.wav", "invalidPreset"},
+        {"missing.wav", "POSIX"},
+        {"inside.flac", "none"}, // a link that stays inside "Audio"
+    };
+    for (const auto& c : cases) {
+        auto manifest = original;
+        manifest["stereoFile"] = c.stereoFile;
+        writeText(package / "Project.json", manifest.dump());
+        EXPECT_EQ(loadFailure(package), c.expected) << testing::PrintToString(c.stereoFile);
+        EXPECT_TRUE(temporary.empty()) << "a workspace was left behind";
+    }
+    ::close(socketFd);
+
+    // "Audio" itself a link out of the package.
+    std::filesystem::create_directories(folder / "elsewhere" / "Audio");
+    for (const auto& entry : std::filesystem::directory_iterator(audio))
+        if (entry.is_regular_file() && !entry.is_symlink())
+            std::filesystem::copy_file(entry.path(),
+                                       folder / "elsewhere" / "Audio" / entry.path().filename());
+    writeText(package / "Project.json", original.dump());
+    std::filesystem::remove_all(audio);
+    std::filesystem::create_directory_symlink(folder / "elsewhere" / "Audio", audio);
+    EXPECT_EQ(loadFailure(package), "invalidPreset");
+    EXPECT_TRUE(temporary.empty());
+}
+
+TEST_F(ProjectStoreTest, SixChannelCopyIsUnsupported) {
+    const auto package = savedPackage();
+    soxSynth(package / "Audio" / "Stereo.flac", "-r 48000 -c 6 -b 16", "0.1 sine 440");
+    EXPECT_EQ(loadFailure(package), "unsupported");
+    EXPECT_TRUE(temporary.empty());
+}
+
+} // namespace
+} // namespace kovix::test

@@ -1,0 +1,182 @@
+// What the preview tests share: a stand-in for the caller's main thread, outputs the test pulls
+// itself, and the samples of a file as the platform reader delivers them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioFileReader.h"
+#include "ManualPullOutput.h"
+#include "PreviewSupport.h"
+
+namespace kovix::test {
+
+// Collects what a preview delivers; the test runs it on its own thread, as the UI's main
+// thread would.
+class MainThreadStandIn {
+public:
+    platform::Executor executor() {
+        return [this](std::function<void()> work) {
+            {
+                const std::lock_guard lock(mutex_);
+                delivered_.push_back(std::move(work));
+            }
+            wake_.notify_one();
+        };
+    }
+
+    // Runs the next delivered item; false when none arrives within the timeout.
+    bool runNext(std::chrono::seconds timeout = std::chrono::seconds(30)) {
+        std::function<void()> next;
+        {
+            std::unique_lock lock(mutex_);
+            if (!wake_.wait_for(lock, timeout, [this] { return !delivered_.empty(); }))
+                return false;
+            next = std::move(delivered_.front());
+            delivered_.pop_front();
+        }
+        next();
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> delivered_;
+};
+
+// Hands out manual-pull outputs and keeps them for the test.
+struct ManualOutputs {
+    std::vector<std::shared_ptr<platform::ManualPullOutput>> made;
+
+    platform::AudioOutputFactory factory() {
+        return [this] {
+            made.push_back(std::make_shared<platform::ManualPullOutput>());
+            return made.back();
+        };
+    }
+};
+
+// The system's real output, watched: a test can wait until the preview's queue has stopped it
+// (a JACK server must outlive the output's last call).
+class WatchedOutput final : public platform::AudioOutput {
+public:
+    void start(double sampleRate, platform::RenderCallback render) override {
+        try {
+            inner_->start(sampleRate, std::move(render));
+        } catch (...) {
+            stopped_.store(true); // a failed start leaves nothing running
+            throw;
+        }
+    }
+    void stop() noexcept override {
+        inner_->stop();
+        stopped_.store(true);
+    }
+    bool waitUntilStopped(std::chrono::seconds timeout = std::chrono::seconds(10)) const {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!stopped_.load() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return stopped_.load();
+    }
+
+private:
+    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::atomic<bool> stopped_{false};
+};
+
+// Results delivered to the stand-in main thread; the output made by the factory when given.
+inline audio::PreviewEnvironment environment(MainThreadStandIn& main,
+                                             platform::AudioOutputFactory makeOutput = {}) {
+    audio::PreviewEnvironment result;
+    result.deliver = main.executor();
+    if (makeOutput) result.makeOutput = std::move(makeOutput);
+    return result;
+}
+
+// Builds a preview through create() and returns the delivered result.
+template <class Preview, class Create>
+audio::PreviewResult<Preview> built(MainThreadStandIn& main, Create create) {
+    std::optional<audio::PreviewResult<Preview>> result;
+    create([&](audio::PreviewResult<Preview> delivered) { result.emplace(std::move(delivered)); });
+    EXPECT_TRUE(main.runNext()) << "no result was delivered";
+    if (!result)
+        return audio::PreviewResult<Preview>(std::make_exception_ptr(std::runtime_error("none")));
+    return *result;
+}
+
+// Points the process's temporary folder ($TMPDIR) at a new folder of the test's own, so a test
+// can show that nothing is left there; the previous value comes back at the end.
+class PrivateTemporaryFolder {
+public:
+    explicit PrivateTemporaryFolder(std::filesystem::path folder) : path_(std::move(folder)) {
+        std::filesystem::create_directory(path_);
+        if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
+        setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~PrivateTemporaryFolder() {
+        if (previous_)
+            setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool empty() const { return std::filesystem::is_empty(path_); }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> previous_;
+};
+
+struct Stereo {
+    std::vector<float> left, right;
+    std::size_t frames() const { return left.size(); }
+};
+
+// The file as the platform reader delivers it (a mono file on both sides).
+inline Stereo readFile(const std::filesystem::path& file) {
+    auto reader = platform::openAudioFileReader(file);
+    const auto channels = reader->channelCount();
+    Stereo result;
+    std::vector<float> block(channels * 4096);
+    std::vector<float*> pointers;
+    for (std::uint32_t c = 0; c < channels; ++c) pointers.push_back(block.data() + c * 4096);
+    while (const auto n = reader->read(pointers.data(), 4096)) {
+        result.left.insert(result.left.end(), pointers[0], pointers[0] + n);
+        const float* right = pointers[channels > 1 ? 1 : 0];
+        result.right.insert(result.right.end(), right, right + n);
+    }
+    return result;
+}
+
+// Pulls the output in blocks until it has delivered frames frames.
+inline Stereo pullFrames(platform::ManualPullOutput& output, std::size_t frames,
+                         std::uint32_t block = 512) {
+    Stereo result;
+    std::vector<float> left(block), right(block);
+    while (result.frames() < frames) {
+        output.pull(left.data(), right.data(), block);
+        result.left.insert(result.left.end(), left.begin(), left.end());
+        result.right.insert(result.right.end(), right.begin(), right.end());
+    }
+    result.left.resize(frames);
+    result.right.resize(frames);
+    return result;
+}
+
+} // namespace kovix::test

@@ -1,0 +1,174 @@
+// The workflow model's file side on virtual time: scripted panels that log every request, a
+// temporary preset root, previews through manual-pull outputs, and a hand-over that lets the
+// test wait for work finished on other threads instead of sleeping.
+#pragma once
+
+#include "FixtureFolder.h"
+#include "ManualMainLoop.h"
+#include "ManualPullOutput.h"
+#include "MasterModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace kovix::workflow::test {
+
+// Answers panels from a script, in order; an exhausted script cancels. Every request is kept.
+class ScriptedPanels final : public FilePanels {
+public:
+    std::vector<PanelRequest> requests;
+    std::deque<std::vector<std::filesystem::path>> answers;
+
+    void answer(std::vector<std::filesystem::path> files) { answers.push_back(std::move(files)); }
+
+    std::vector<std::filesystem::path> open(const PanelRequest& request) override {
+        requests.push_back(request);
+        return next();
+    }
+    std::optional<std::filesystem::path> save(const PanelRequest& request) override {
+        requests.push_back(request);
+        auto files = next();
+        if (files.empty()) return std::nullopt;
+        return files.front();
+    }
+
+private:
+    std::vector<std::filesystem::path> next() {
+        if (answers.empty()) return {};
+        auto files = std::move(answers.front());
+        answers.pop_front();
+        return files;
+    }
+};
+
+// Posts to the virtual-time loop and wakes a waiting test. Its state is shared with the
+// executors it hands out, so a build that arrives after the test has ended finds it alive.
+class WakingHandOver {
+public:
+    explicit WakingHandOver(std::shared_ptr<ManualMainLoop> loop)
+        : state_(std::make_shared<State>()) {
+        state_->loop = std::move(loop);
+    }
+
+    platform::Executor executor() {
+        return [state = state_](std::function<void()> work) {
+            state->loop->post(std::move(work));
+            {
+                const std::lock_guard lock(state->mutex);
+                ++state->handed;
+            }
+            state->wake.notify_all();
+        };
+    }
+    // Runs the loop's posted work until done() holds; false after 30 s without it.
+    bool settle(const std::function<bool()>& done) {
+        State& state = *state_;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        for (;;) {
+            std::uint64_t seen;
+            {
+                const std::lock_guard lock(state.mutex);
+                seen = state.handed;
+            }
+            state.loop->runPending();
+            if (done()) return true;
+            std::unique_lock lock(state.mutex);
+            if (!state.wake.wait_until(lock, deadline, [&] { return state.handed != seen; }))
+                return false;
+        }
+    }
+
+private:
+    struct State {
+        std::shared_ptr<ManualMainLoop> loop;
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::uint64_t handed = 0;
+    };
+    std::shared_ptr<State> state_;
+};
+
+// An application model whose file side is the test's.
+struct FileFixture {
+    kovix::test::FixtureFolder folder;
+    std::shared_ptr<ManualMainLoop> loop = std::make_shared<ManualMainLoop>();
+    std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    WakingHandOver handOver{loop};
+    // Made on the preview queues; shared, so a build that outlives the test still finds it.
+    struct Outputs {
+        std::mutex mutex;
+        std::vector<std::shared_ptr<platform::ManualPullOutput>> made;
+    };
+    std::shared_ptr<Outputs> outputs = std::make_shared<Outputs>();
+    std::unique_ptr<MasterModel> model;
+
+    explicit FileFixture(std::shared_ptr<audiounit::MasterAudioUnit> unit = nullptr) {
+        std::filesystem::create_directory(folder / "Presets");
+        model = makeModel(std::move(unit));
+    }
+    std::unique_ptr<MasterModel> makeModel(std::shared_ptr<audiounit::MasterAudioUnit> unit = {}) {
+        FileServices files;
+        files.panels = panels;
+        files.presetRoot = folder / "Presets";
+        files.deliver = handOver.executor();
+        files.makeOutput = [outputs = outputs] {
+            const std::lock_guard lock(outputs->mutex);
+            outputs->made.push_back(std::make_shared<platform::ManualPullOutput>());
+            return outputs->made.back();
+        };
+        return std::make_unique<MasterModel>(loop, std::move(unit), std::move(files));
+    }
+
+    // Waits until the model's job has delivered its outcome.
+    bool finishJob(MasterModel& m) {
+        return handOver.settle([&] { return !m.busy(); });
+    }
+    bool finishJob() { return finishJob(*model); }
+    // Waits until no preview is being built.
+    bool finishBuild(MasterModel& m) {
+        return handOver.settle([&] { return !m.startingPlayback(); });
+    }
+    bool finishBuild() { return finishBuild(*model); }
+
+    std::size_t outputCount() {
+        const std::lock_guard lock(outputs->mutex);
+        return outputs->made.size();
+    }
+    // Pulls cycles of the newest output; returns the largest magnitude of the left channel.
+    float pull(int cycles = 1, std::uint32_t frames = 512) {
+        std::shared_ptr<platform::ManualPullOutput> output;
+        {
+            const std::lock_guard lock(outputs->mutex);
+            output = outputs->made.back();
+        }
+        std::vector<float> left(frames), right(frames);
+        float loudest = 0;
+        for (int i = 0; i < cycles; ++i) {
+            output->pull(left.data(), right.data(), frames);
+            for (const float sample : left) loudest = std::max(loudest, std::abs(sample));
+        }
+        return loudest;
+    }
+};
+
+inline std::filesystem::path sine(const kovix::test::FixtureFolder& folder, const std::string& name,
+                                  const std::string& options, double seconds) {
+    const auto file = folder / name;
+    kovix::test::soxSynth(file, options, std::to_string(seconds) + " sine 440 gain -12");
+    return file;
+}
+
+} // namespace kovix::workflow::test

@@ -1,0 +1,212 @@
+// Card 06 over real workflow models: heading, export controls or host texts per situation, the
+// correlation's source, the width slider and its reset, the true-peak switch as a change step,
+// and the export options, which only store the plug-in's document, whoever changes them.
+#include "ActionButton.h"
+#include "CardTestSupport.h"
+#include "Cards/FinishingCard.h"
+#include "SegmentedControl.h"
+#include "SmoothSlider.h"
+#include "StereoReadout.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSlider>
+
+using namespace kovix::view;
+namespace models = kovix::models;
+using test::Situation;
+using test::WindowFixture;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Situation)
+
+namespace {
+
+using Shown = test::CardWindow<FinishingCard>;
+
+bool shows(const Shown& shown, const char* name) {
+    auto* widget = shown.find<QWidget>(QString::fromLatin1(name));
+    return widget && widget->isVisibleTo(shown.card);
+}
+QString labelText(const Shown& shown, const char* name) {
+    return shows(shown, name) ? shown.find<QLabel>(QString::fromLatin1(name))->text() : QString();
+}
+
+constexpr kovix::platform::ParameterAddress kWidthAddress = 300;
+constexpr kovix::platform::ParameterAddress kTruePeakAddress = 301;
+
+} // namespace
+
+class FinishingCardTests final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::useGermanLocale(); }
+
+    void rowsFollowTheSituation_data() {
+        QTest::addColumn<Situation>("situation");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("application stereo")
+            << Situation::ApplicationStereo << "card06-application-stereo";
+        QTest::newRow("application stems") << Situation::ApplicationStems << QString();
+        QTest::newRow("plug-in Master") << Situation::PluginMaster << "card06-plugin-master";
+        QTest::newRow("plug-in Stem") << Situation::PluginStem << QString();
+    }
+    void rowsFollowTheSituation() {
+        QFETCH(Situation, situation);
+        QFETCH(QString, screenshot);
+        WindowFixture fixture(situation);
+        Shown shown(fixture);
+        const bool plugin =
+            situation == Situation::PluginMaster || situation == Situation::PluginStem;
+
+        QCOMPARE(labelText(shown, "cardHeading"),
+                 plugin ? QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK")
+                        : QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT"));
+        QCOMPARE(labelText(shown, "widthValue"), QStringLiteral("100 %"));
+        QCOMPARE(shown.find<SmoothSlider>(QStringLiteral("widthSlider"))
+                     ->findChild<QSlider*>()
+                     ->toolTip(),
+                 QStringLiteral("0 Prozent: links und rechts gleich. 100 Prozent: ursprüngliche "
+                                "Breite. Höhere Werte verbreitern das Bild; anschließend in Mono "
+                                "vergleichen."));
+        // The correlation follows the stem sum in stem mode, else the master.
+        QCOMPARE(shows(shown, "sumCorrelation"), situation == Situation::ApplicationStems);
+        QCOMPARE(shows(shown, "correlation"), situation != Situation::ApplicationStems);
+        auto* normal = shown.find<ActionButton>(QStringLiteral("stereoNormalButton"));
+        QCOMPARE(normal->title(), QStringLiteral("Stereo normal"));
+        QCOMPARE(normal->symbol(), QStringLiteral("arrow.counterclockwise"));
+        QCOMPARE(normal->toolTip(),
+                 QStringLiteral("Setzt die Stereobreite auf 100 Prozent zurück."));
+
+        auto* truePeak = shown.find<QCheckBox>(QStringLiteral("truePeak"));
+        QCOMPARE(truePeak->text(), QStringLiteral("True Peak · 4×"));
+        QVERIFY(truePeak->isChecked());
+        QCOMPARE(truePeak->toolTip(),
+                 plugin ? QStringLiteral("Begrenzt in der Master-Rolle auch geschätzte Spitzen "
+                                         "zwischen den digitalen Messpunkten. Die endgültige Datei "
+                                         "wird durch Logic gebounct; hier findet keine "
+                                         "zusätzliche Dateiprüfung statt.")
+                        : QStringLiteral("Berücksichtigt auch Spitzen zwischen den digitalen "
+                                         "Messpunkten. Beim WAV-Export wird die fertige Datei "
+                                         "erneut geprüft und bei Bedarf etwas abgesenkt."));
+        QCOMPARE(shows(shown, "bitDepth"), !plugin);
+        QCOMPARE(shows(shown, "dither"), !plugin);
+        QCOMPARE(shows(shown, "normalize"), !plugin);
+        QCOMPARE(labelText(shown, "hostExportNote"),
+                 plugin ? QStringLiteral("Audio wird von Logic durch das Plugin geführt. "
+                                         "Auflösung, Dithering und den endgültigen Export wählst "
+                                         "du beim Bouncen in Logic.")
+                        : QString());
+        QCOMPARE(labelText(shown, "hostProjectNote"),
+                 plugin ? QStringLiteral("Logic speichert Betriebsart und Einstellungen mit dem "
+                                         "Projekt. Wiedergabe, Loop und Export werden in Logic "
+                                         "bedient.")
+                        : QString());
+        QCOMPARE(labelText(shown, "finishingNote"),
+                 plugin ? QStringLiteral("RMS und LUFS werden gemessen. Ein Zielwert steuert den "
+                                         "Vorschlag; er normalisiert einen Logic-Bounce nicht "
+                                         "automatisch.")
+                        : QStringLiteral("Die Ziel-Normalisierung gilt für den Dateiexport. Die "
+                                         "Live-Vorschau spielt deine aktuellen Einstellungen."));
+        if (!plugin) {
+            auto* bits = shown.find<SegmentedControl>(QStringLiteral("bitDepth"));
+            QCOMPARE(bits->value(), QStringLiteral("24"));
+            QCOMPARE(bits->segmentButton(0)->text(), QStringLiteral("16 Bit"));
+            QCOMPARE(bits->segmentButton(1)->text(), QStringLiteral("24 Bit"));
+            QCOMPARE(bits->toolTip(),
+                     QStringLiteral("24 Bit für hochwertige Weiterverarbeitung; 16 Bit zum "
+                                    "Beispiel für eine Audio-CD. Die Abtastrate bleibt wie in "
+                                    "deiner Quelldatei."));
+            QCOMPARE(shown.find<QCheckBox>(QStringLiteral("dither"))->toolTip(),
+                     QStringLiteral("Fügt beim letzten Schritt ein sehr leises Rauschen hinzu. "
+                                    "Das hilft, feine leise Details bei der Umwandlung auf 16 oder "
+                                    "24 Bit sauber zu erhalten."));
+            QCOMPARE(shown.find<QCheckBox>(QStringLiteral("normalize"))->text(),
+                     QStringLiteral("Lautheitsziel beim Export prüfen"));
+            QCOMPARE(shown.find<QCheckBox>(QStringLiteral("normalize"))->toolTip(),
+                     QStringLiteral("Berechnet den Master bei Bedarf mehrfach, um dein gewähltes "
+                                    "RMS- oder LUFS-Ziel zu erreichen. Die Spitzen-Grenze hat "
+                                    "Vorrang; ein zu hohes Ziel wird im Ergebnis gemeldet."));
+        }
+        QVERIFY(!shows(shown, "exportSummaryBlock")); // no export yet
+        QCOMPARE(test::controlsWithoutToolTip(shown.card), QStringList());
+        if (!screenshot.isEmpty()) QVERIFY(!test::screenshot(shown.window, screenshot).isNull());
+    }
+
+    // The slider snaps to whole percent and runs the change step; "Stereo normal" goes back to
+    // 100; a host value of 150.6 reads 150 %.
+    void widthSliderAndReset() {
+        WindowFixture fixture(Situation::PluginMaster);
+        Shown shown(fixture);
+        test::HostEvents host(*fixture.unit);
+        auto* slider =
+            shown.find<SmoothSlider>(QStringLiteral("widthSlider"))->findChild<QSlider*>();
+        slider->setValue(static_cast<int>(std::lround(137.4 / 200 * slider->maximum())));
+        QCOMPARE(fixture.model->session().sound.width, 137.0);
+        QCOMPARE(labelText(shown, "widthValue"), QStringLiteral("137 %"));
+        QCOMPARE(host.values(kWidthAddress), std::vector<float>{137});
+
+        QTest::mouseClick(shown.find<ActionButton>(QStringLiteral("stereoNormalButton")),
+                          Qt::LeftButton);
+        QCOMPARE(fixture.model->session().sound.width, 100.0);
+        QCOMPARE(host.values(kWidthAddress), (std::vector<float>{137, 100}));
+
+        models::Session wide = fixture.model->session();
+        wide.sound.width = 150.6;
+        fixture.model->setSession(wide);
+        QCoreApplication::processEvents();
+        QCOMPARE(labelText(shown, "widthValue"), QStringLiteral("150 %"));
+    }
+
+    // "True Peak · 4×" is a change step; "Dithering" only stores the plug-in's document.
+    void truePeakRunsTheChangeStepDitherOnlyStores() {
+        WindowFixture fixture(Situation::PluginMaster);
+        Shown shown(fixture);
+        test::HostEvents host(*fixture.unit);
+        test::clickBox(shown.find<QCheckBox>(QStringLiteral("truePeak")));
+        QVERIFY(!fixture.model->session().sound.truePeak);
+        QCOMPARE(host.values(kTruePeakAddress), std::vector<float>{0});
+        host.events.clear();
+
+        WindowFixture application(Situation::ApplicationStereo);
+        Shown applicationCard(application);
+        // The plug-in card has no dither control: its document follows an export option that
+        // changes in its session (undo, a preset, the host) without a change step.
+        models::Session noDither = fixture.model->session();
+        noDither.exportOptions.dither = false;
+        fixture.model->setSession(noDither);
+        QCoreApplication::processEvents();
+        QVERIFY(fixture.unit->sessionSnapshot());
+        QVERIFY(!fixture.unit->sessionSnapshot()->exportOptions.dither);
+        QCOMPARE(host.valueEvents(), std::size_t{0});
+
+        test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("dither")));
+        QVERIFY(!application.model->session().exportOptions.dither);
+        QTest::mouseClick(
+            applicationCard.find<SegmentedControl>(QStringLiteral("bitDepth"))->segmentButton(0),
+            Qt::LeftButton);
+        QCOMPARE(application.model->session().exportOptions.bits, std::int64_t{16});
+        test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("normalize")));
+        QVERIFY(!application.model->session().exportOptions.normalize);
+    }
+
+    // An undo of export options reaches the plug-in's document without a change step.
+    void undoOfExportOptionsIsStored() {
+        WindowFixture fixture(Situation::PluginMaster);
+        Shown shown(fixture);
+        models::Session sixteen = fixture.model->session();
+        sixteen.exportOptions.bits = 16;
+        fixture.model->setSession(sixteen);
+        fixture.advance(1s);
+        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{16});
+        test::HostEvents host(*fixture.unit);
+        fixture.model->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{24});
+        QCOMPARE(fixture.model->session().exportOptions.bits, std::int64_t{24});
+    }
+};
+
+KM_VIEW_TEST_MAIN(FinishingCardTests)
+#include "FinishingCardTests.moc"

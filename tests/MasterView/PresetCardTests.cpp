@@ -1,0 +1,131 @@
+// Card 07 over real workflow models: heading, note and WAV button per situation, the picker's
+// entries, and the name field, which writes the model on every edit.
+#include "ActionButton.h"
+#include "CardTestSupport.h"
+#include "Cards/PresetCard.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace kovix::view;
+using test::Situation;
+using test::WindowFixture;
+
+Q_DECLARE_METATYPE(Situation)
+
+namespace {
+
+using Shown = test::CardWindow<PresetCard>;
+
+} // namespace
+
+class PresetCardTests final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::useGermanLocale(); }
+
+    void rowsFollowTheSituation_data() {
+        QTest::addColumn<Situation>("situation");
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("application stereo") << Situation::ApplicationStereo << "card07-application";
+        QTest::newRow("application stems") << Situation::ApplicationStems << QString();
+        QTest::newRow("plug-in Master") << Situation::PluginMaster << "card07-plugin";
+        QTest::newRow("plug-in Stem") << Situation::PluginStem << QString();
+    }
+    void rowsFollowTheSituation() {
+        QFETCH(Situation, situation);
+        QFETCH(QString, screenshot);
+        WindowFixture fixture(situation);
+        Shown shown(fixture);
+        const bool plugin =
+            situation == Situation::PluginMaster || situation == Situation::PluginStem;
+
+        QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(),
+                 plugin ? QStringLiteral("07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND")
+                        : QStringLiteral("07  PRESETS & EXPORT"));
+        QCOMPARE(shown.find<QLabel>(QStringLiteral("presetNote"))->text(),
+                 plugin ? QStringLiteral("Presets: wiederverwendbare Klang-Einstellungen. Logic "
+                                         "speichert die ganze Plugin-Instanz einschließlich "
+                                         "Betriebsart mit dem Projekt. Keine Audiodateien im "
+                                         "Preset.")
+                        : QStringLiteral("Presets enthalten Einstellungen sowie Song- und "
+                                         "Referenzprofil; keine Audiodateien."));
+        auto* wav = shown.find<ActionButton>(QStringLiteral("exportWavButton"));
+        QCOMPARE(wav != nullptr, !plugin);
+        if (wav) {
+            QVERIFY(wav->isPrimary());
+            QCOMPARE(wav->symbol(), QStringLiteral("waveform"));
+            QCOMPARE(wav->toolTip(),
+                     QStringLiteral("Speichert das bearbeitete Lied als 24-Bit-WAV. Die "
+                                    "Originaldatei bleibt erhalten. Der Hörvergleich beeinflusst "
+                                    "diesen Export nicht."));
+        }
+        const struct {
+            const char* name;
+            const char* title;
+            const char* symbol;
+            bool primary;
+            const char* help;
+        } buttons[] = {
+            {"loadPresetButton", "Laden", "folder", false,
+             "Übernimmt die Einstellung, die du links in der Preset-Liste ausgewählt hast."},
+            {"importPresetButton", "Importieren", "square.and.arrow.down", false,
+             "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
+             "anderen Mac."},
+            {"savePresetButton", "Speichern", "square.and.arrow.down.fill", true,
+             "Speichert deine aktuellen Einstellungen und Analyseprofile unter dem eingegebenen "
+             "Namen. Audiodateien werden nicht mitgespeichert."},
+            {"exportPresetButton", "Exportieren", "square.and.arrow.up", false,
+             "Speichert deine Einstellungen als Preset-Datei zum Weitergeben oder Sichern. Dies "
+             "ist noch keine Musikdatei."},
+        };
+        for (const auto& expected : buttons) {
+            auto* button = shown.find<ActionButton>(QString::fromLatin1(expected.name));
+            QVERIFY2(button, expected.name);
+            QCOMPARE(button->title(), QString::fromUtf8(expected.title));
+            QCOMPARE(button->symbol(), QString::fromLatin1(expected.symbol));
+            QCOMPARE(button->isPrimary(), expected.primary);
+            QCOMPARE(button->toolTip(), QString::fromUtf8(expected.help));
+        }
+        // An empty library: only the prompt, and nothing to load.
+        auto* picker = shown.find<QComboBox>(QStringLiteral("presetPicker"));
+        QCOMPARE(picker->count(), 1);
+        QCOMPARE(picker->currentText(), QStringLiteral("Preset auswählen …"));
+        QCOMPARE(picker->toolTip(), QStringLiteral("Wähle eine gespeicherte Einstellung aus und "
+                                                   "klicke anschließend auf Laden."));
+        QVERIFY(!shown.find<ActionButton>(QStringLiteral("loadPresetButton"))->isEnabled());
+        auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
+        QCOMPARE(name->text(), QStringLiteral("Mein Master"));
+        QCOMPARE(name->placeholderText(), QStringLiteral("Preset-Name"));
+        QCOMPARE(name->toolTip(),
+                 QStringLiteral("Gib deiner Einstellung einen Namen. Speichern aktualisiert auch "
+                                "ein vorhandenes Preset mit diesem Namen."));
+        QCOMPARE(test::controlsWithoutToolTip(shown.card), QStringList());
+        if (!screenshot.isEmpty()) QVERIFY(!test::screenshot(shown.window, screenshot).isNull());
+    }
+
+    // Each keystroke reaches the model while the field keeps its focus; a name the model sets
+    // is shown once the field is left.
+    void nameFieldWritesOnEveryEdit() {
+        WindowFixture fixture(Situation::ApplicationStereo);
+        Shown shown(fixture);
+        auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Warm"));
+        QVERIFY(name->hasFocus());
+        QCOMPARE(fixture.model->presetName(), QStringLiteral("Warm"));
+        QTest::keyClick(name, Qt::Key_Backspace);
+        QCOMPARE(fixture.model->presetName(), QStringLiteral("War"));
+
+        shown.elsewhere->setFocus();
+        fixture.model->setPresetName(QStringLiteral("Hell"));
+        QCoreApplication::processEvents();
+        QCOMPARE(name->text(), QStringLiteral("Hell"));
+    }
+};
+
+KM_VIEW_TEST_MAIN(PresetCardTests)
+#include "PresetCardTests.moc"

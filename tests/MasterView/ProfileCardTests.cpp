@@ -1,0 +1,251 @@
+// Cards 01 and 02 over real workflow models: headings, placeholders, hints, steps and buttons
+// per situation, the statistics under a German locale, and the plug-in's live analysis button
+// with its message.
+#include "ActionButton.h"
+#include "CardTestSupport.h"
+#include "Cards/ProfileCard.h"
+#include "Look.h"
+#include "MiddleElidedLabel.h"
+#include "PluginSignalIndicator.h"
+
+#include <QLabel>
+
+using namespace kovix::view;
+namespace models = kovix::models;
+using test::Situation;
+using test::WindowFixture;
+using namespace std::chrono_literals;
+
+Q_DECLARE_METATYPE(Situation)
+
+namespace {
+
+using Shown = test::CardWindow<ProfileCard>;
+
+QString labelText(const Shown& shown, const char* name) {
+    auto* label = shown.find<QLabel>(QString::fromLatin1(name));
+    return label && label->isVisibleTo(shown.card) ? label->text() : QString();
+}
+
+QString title(const Shown& shown) {
+    return shown.find<MiddleElidedLabel>(QStringLiteral("profileTitle"))->fullText();
+}
+
+QStringList statValues(const Shown& shown) {
+    QStringList values;
+    for (QLabel* value : shown.card->findChildren<QLabel*>(QStringLiteral("statValue")))
+        values << value->text();
+    return values;
+}
+
+const QString kSongHint = QStringLiteral(
+    "Der Mix am Eingang dieser Plugin-Instanz kommt automatisch aus Logic. Auf dem Stereo-Ausgang "
+    "ist das deine Gesamtsumme.");
+const QString kTrackHint = QStringLiteral(
+    "Das Signal dieser Logic-Spur kommt automatisch hier an. Du musst kein Projekt und keine "
+    "Audiodatei laden.");
+const QString kReferenceHint = QStringLiteral(
+    "Freiwilliger Vergleichssong für den Klangvorschlag. Du kannst dieses Feld leer lassen.");
+const QString kSongSteps =
+    QStringLiteral("1 Analyse starten → 2 In Logic abspielen → 3 Analyse beenden");
+const QString kReferenceSteps =
+    QStringLiteral("Optional: Referenz laden → Klangprofil vergleichen");
+const QString kNoSignal = QStringLiteral(
+    "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten und "
+    "mindestens eine Sekunde hörbares Audio in Logic abspielen. Das Plugin muss auf der hörbaren "
+    "Spur oder dem Stereo-Ausgang liegen.");
+
+} // namespace
+
+class ProfileCardTests final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { test::useGermanLocale(); }
+
+    void rowsFollowTheSituation_data() {
+        QTest::addColumn<Situation>("situation");
+        QTest::addColumn<bool>("reference");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("placeholder");
+        QTest::addColumn<QString>("hint");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("loadTitle"); // empty: no load button
+        QTest::addColumn<QString>("screenshot");
+        QTest::newRow("01 application stereo")
+            << Situation::ApplicationStereo << false << "01  DEIN SONG"
+            << "Dein fertiger, ungemasterter Mix" << QString() << QString() << "Song laden"
+            << "card01-application-stereo";
+        QTest::newRow("01 application stems")
+            << Situation::ApplicationStems << false << "01  STEM-SUMME"
+            << "Stem-Summe · bitte analysieren" << QString() << QString() << "Summe analysieren"
+            << "card01-application-stems";
+        QTest::newRow("01 plug-in Master")
+            << Situation::PluginMaster << false << "01  SIGNAL AUS LOGIC"
+            << "Logic abspielen und hier analysieren" << kSongHint << kSongSteps << QString()
+            << "card01-plugin-master";
+        QTest::newRow("01 plug-in Stem") << Situation::PluginStem << false << "01  SIGNAL AUS LOGIC"
+                                         << "Logic abspielen und hier analysieren" << kTrackHint
+                                         << kSongSteps << QString() << "card01-plugin-stem";
+        QTest::newRow("02 application stereo")
+            << Situation::ApplicationStereo << true << "02  REFERENZ · OPTIONAL"
+            << "Ein Song als klangliche Orientierung" << QString() << QString() << "Referenz laden"
+            << "card02-application";
+        QTest::newRow("02 application stems")
+            << Situation::ApplicationStems << true << "02  REFERENZ · OPTIONAL"
+            << "Ein Song als klangliche Orientierung" << QString() << QString() << "Referenz laden"
+            << QString();
+        QTest::newRow("02 plug-in Master")
+            << Situation::PluginMaster << true << "02  REFERENZ · OPTIONAL"
+            << "Ein Song als klangliche Orientierung" << kReferenceHint << kReferenceSteps
+            << "Referenz laden"
+            << "card02-plugin";
+        QTest::newRow("02 plug-in Stem")
+            << Situation::PluginStem << true << "02  REFERENZ · OPTIONAL"
+            << "Ein Song als klangliche Orientierung" << kReferenceHint << kReferenceSteps
+            << "Referenz laden" << QString();
+    }
+    void rowsFollowTheSituation() {
+        QFETCH(Situation, situation);
+        QFETCH(bool, reference);
+        QFETCH(QString, heading);
+        QFETCH(QString, placeholder);
+        QFETCH(QString, hint);
+        QFETCH(QString, steps);
+        QFETCH(QString, loadTitle);
+        QFETCH(QString, screenshot);
+        WindowFixture fixture(situation);
+        Shown shown(fixture, reference);
+        const bool signalCard = !reference && !hint.isEmpty();
+
+        QCOMPARE(labelText(shown, "cardHeading"), heading);
+        QCOMPARE(title(shown), placeholder);
+        QCOMPARE(shown.find<QWidget>(QStringLiteral("profileTitle"))->toolTip(), QString());
+        QCOMPARE(labelText(shown, "pluginHint"), hint);
+        QCOMPARE(labelText(shown, "stepsLine"), steps);
+        if (!hint.isEmpty()) {
+            QCOMPARE(shown.find<QLabel>(QStringLiteral("pluginHint"))->toolTip(),
+                     reference ? QStringLiteral("Der Vergleichssong dient nur zur Analyse. Er "
+                                                "wird nicht über deine Logic-Spur abgespielt und "
+                                                "ersetzt deinen Mix nicht.")
+                               : QStringLiteral("Das Plugin bearbeitet genau den Kanal, in dessen "
+                                                "Audio-FX-Slot es liegt. Der gesamte "
+                                                "Logic-Projektinhalt wird nicht in das Plugin "
+                                                "geladen."));
+            QCOMPARE(test::textColour(*shown.find<QLabel>(QStringLiteral("stepsLine"))), accent());
+        }
+        QCOMPARE(shown.find<PluginSignalIndicator>(QStringLiteral("signalIndicator")) != nullptr,
+                 signalCard);
+        QCOMPARE(statValues(shown), QStringList(4, QStringLiteral("—")));
+
+        auto* load = shown.find<ActionButton>(QStringLiteral("loadButton"));
+        QCOMPARE(load != nullptr, !loadTitle.isEmpty());
+        if (load) {
+            QCOMPARE(load->title(), loadTitle);
+            QCOMPARE(load->symbol(), QStringLiteral("folder"));
+            QVERIFY(!load->isPrimary());
+        }
+        auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
+        QCOMPARE(analysis != nullptr, signalCard);
+        if (analysis) {
+            QCOMPARE(analysis->title(), QStringLiteral("Analyse starten"));
+            QCOMPARE(analysis->symbol(), QStringLiteral("waveform"));
+            QVERIFY(!analysis->isPrimary());
+        }
+        QCOMPARE(labelText(shown, "analysisMessage"), QString());
+        QCOMPARE(labelText(shown, "footnote"),
+                 reference ? QStringLiteral("MP3, WAV, AIFF oder M4A · Profil bleibt gespeichert")
+                           : QStringLiteral("¹ Crest-Faktor: Abstand zwischen RMS und "
+                                            "Sample-Peak"));
+        QCOMPARE(test::controlsWithoutToolTip(shown.card), QStringList());
+        if (!screenshot.isEmpty()) QVERIFY(!test::screenshot(shown.window, screenshot).isNull());
+    }
+
+    // printf-style numbers with a full stop under a German locale; a missing loudness is a dash;
+    // the statistics carry their tooltips.
+    void statisticsOfAProfile() {
+        WindowFixture fixture(Situation::ApplicationStereo);
+        models::Session session = fixture.model->session();
+        models::Profile song;
+        song.name = "Sommerlied (Mix 3).wav";
+        song.rms = -14.26;
+        song.peak = -0.04;
+        song.crest = 12.35;
+        session.song = song;
+        song.name = "Referenz.wav";
+        song.lufs = -8.96;
+        session.reference = song;
+        fixture.model->setSession(session);
+        Shown songCard(fixture, false);
+        Shown referenceCard(fixture, true);
+
+        QCOMPARE(title(songCard), QStringLiteral("Sommerlied (Mix 3).wav"));
+        QCOMPARE(songCard.find<QWidget>(QStringLiteral("profileTitle"))->toolTip(),
+                 QStringLiteral("Sommerlied (Mix 3).wav"));
+        QCOMPARE(statValues(songCard),
+                 (QStringList{"-14.3 dBFS", QStringLiteral("—"), "-0.0 dBFS", "12.3 dB"}));
+        QCOMPARE(statValues(referenceCard),
+                 (QStringList{"-14.3 dBFS", "-9.0", "-0.0 dBFS", "12.3 dB"}));
+        QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat RMS"))->toolTip(),
+                 QStringLiteral("RMS – durchschnittlicher Signalpegel der Eingangs- oder "
+                                "Dateianalyse. Dieser Wert ändert sich beim Drehen der Regler "
+                                "nicht."));
+        QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat LUFS-I"))->toolTip(),
+                 QStringLiteral("LUFS – wahrgenommene Lautheit über den analysierten Abschnitt. "
+                                "Leise Pausen werden bei dieser Messung ausgeblendet. Ein Strich "
+                                "bedeutet: erst eine Analyse durchführen."));
+        QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Peak"))->toolTip(),
+                 QStringLiteral("Der lauteste einzelne Messwert der Eingangs- oder "
+                                "Dateianalyse. Je näher an 0, desto weniger Platz bleibt für "
+                                "zusätzliche Lautstärke."));
+        QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Dynamik¹"))->toolTip(),
+                 QStringLiteral("Abstand zwischen durchschnittlichem Pegel und Spitzen. Mehr "
+                                "Abstand bedeutet meist mehr Unterschied zwischen leisen und "
+                                "lauten Stellen."));
+        QVERIFY(!test::screenshot(songCard.window, QStringLiteral("card01-with-profile")).isNull());
+    }
+
+    // Start, then end without a usable signal: the button turns primary with "stop.circle"
+    // while analysing; the message is secondary during the analysis and orange afterwards.
+    void liveAnalysisButtonAndMessage() {
+        WindowFixture fixture(Situation::PluginMaster);
+        Shown shown(fixture, false);
+        auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
+        const QString startHelp = analysis->toolTip();
+        QCOMPARE(startHelp,
+                 QStringLiteral("Beginnt die Messung des echten Eingangssignals aus Logic. Danach "
+                                "in Logic abspielen und am Ende hier Analyse beenden. Es muss "
+                                "keine Projektdatei geladen werden."));
+
+        QTest::mouseClick(analysis, Qt::LeftButton);
+        QVERIFY(fixture.model->analyzing());
+        QCOMPARE(analysis->title(), QStringLiteral("Analyse beenden"));
+        QCOMPARE(analysis->symbol(), QStringLiteral("stop.circle"));
+        QVERIFY(analysis->isPrimary());
+        auto* message = shown.find<QLabel>(QStringLiteral("analysisMessage"));
+        QCOMPARE(labelText(shown, "analysisMessage"),
+                 QStringLiteral("Messung gestartet – jetzt in Logic abspielen."));
+        QCOMPARE(test::textColour(*message), secondaryText());
+        QVERIFY(
+            !test::screenshot(shown.window, QStringLiteral("card01-plugin-analysing")).isNull());
+
+        QTest::mouseClick(analysis, Qt::LeftButton);
+        QVERIFY(!fixture.model->analyzing());
+        QCOMPARE(analysis->title(), QStringLiteral("Analyse starten"));
+        QVERIFY(!analysis->isPrimary());
+        QCOMPARE(labelText(shown, "analysisMessage"), kNoSignal);
+        QCOMPARE(test::textColour(*message), warningOrange());
+        QVERIFY(
+            !test::screenshot(shown.window, QStringLiteral("card01-plugin-no-signal")).isNull());
+
+        // Once a song profile exists the message is no warning any more.
+        models::Session session = fixture.model->session();
+        session.song = models::Profile{};
+        fixture.model->setSession(session);
+        QCoreApplication::processEvents();
+        QCOMPARE(test::textColour(*message), secondaryText());
+    }
+};
+
+KM_VIEW_TEST_MAIN(ProfileCardTests)
+#include "ProfileCardTests.moc"

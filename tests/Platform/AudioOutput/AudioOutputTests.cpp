@@ -1,0 +1,134 @@
+// The PortAudio output played through a real-time JACK server (dummy driver): a recording
+// client captures exactly what the output delivered, and the callback must keep real-time
+// pace. The reference is the known test signal itself, sample for sample (float all the way).
+
+#include <gtest/gtest.h>
+#include <portaudio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "AudioOutput.h"
+#include "AudioOutputError.h"
+#include "JackDummyServer.h"
+#include "ManualPullOutput.h"
+
+namespace kovix::test {
+namespace {
+
+constexpr unsigned kRate = 48000;
+
+// A ramp that repeats every 2048 frames; exact in 32-bit float, right = -left.
+float rampAt(uint64_t frame) {
+    return float(int(frame % 2048) - 1024) / 1024.0f;
+}
+
+struct RampSource {
+    std::atomic<uint64_t> frames{0};
+
+    platform::RenderCallback callback() {
+        return [this](float* const* channels, uint32_t count, uint32_t n, bool&) -> int32_t {
+            if (count != 2) return -1;
+            const uint64_t first = frames.load(std::memory_order_relaxed);
+            for (uint32_t i = 0; i < n; ++i) {
+                channels[0][i] = rampAt(first + i);
+                channels[1][i] = -rampAt(first + i);
+            }
+            frames.store(first + n, std::memory_order_release);
+            return 0;
+        };
+    }
+};
+
+class JackOutput : public ::testing::Test {
+protected:
+    JackDummyServer server{kRate, 256};
+};
+
+TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
+    RampSource source;
+    JackRecorder recorder(kRate * 3);
+    auto output = platform::makePortAudioOutput();
+    output->start(kRate, source.callback());
+    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+
+    using clock = std::chrono::steady_clock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto t0 = clock::now();
+    const uint64_t f0 = source.frames.load();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const double seconds = std::chrono::duration<double>(clock::now() - t0).count();
+    const uint64_t f1 = source.frames.load();
+    output->stop();
+
+    // Real-time pace: the dummy driver asks for 48000 frames per second of wall clock (late
+    // cycles on an overloaded machine lose some).
+    const double rate = double(f1 - f0) / seconds;
+    EXPECT_NEAR(rate, kRate, kRate * (recorder.xruns() == 0 ? 0.1 : 0.5));
+
+    // What reached JACK is the ramp, from wherever the connection caught it: unbroken, unless
+    // the server reported late cycles (an overloaded machine), where it may skip and resume.
+    const size_t recorded = recorder.frames();
+    size_t checked = 0, foreign = 0, resumptions = 0;
+    uint64_t next = 0;
+    bool following = false;
+    for (size_t i = 0; i < recorded; ++i) {
+        const float left = recorder.left()[i], right = recorder.right()[i];
+        if (left == 0.0f && right == 0.0f && (!following || rampAt(next) != 0.0f)) {
+            following = false; // silence: before the connection, a late cycle, after stop()
+            continue;
+        }
+        if (right != -left) {
+            ++foreign;
+            continue;
+        }
+        if (!following || left != rampAt(next)) {
+            ++resumptions;
+            next = uint64_t(std::lround(left * 1024.0f) + 1024);
+            following = true;
+        }
+        ++checked;
+        ++next;
+    }
+    // A late cycle may also leave a half-written buffer behind.
+    const size_t late = size_t(recorder.xruns());
+    EXPECT_LE(foreign, late * 2 * 256) << "samples that are not the ramp; late cycles: " << late;
+    EXPECT_GT(checked, size_t(kRate)) << "too little of the ramp arrived";
+    EXPECT_LE(resumptions, 1u + 2u * late) << "the ramp broke off without a late cycle";
+}
+
+TEST_F(JackOutput, RefusesARateNoDeviceRunsAtAndReleasesTheCallback) {
+    auto held = std::make_shared<int>(0);
+    auto output = platform::makePortAudioOutput();
+    try {
+        output->start(44100, [held](float* const*, uint32_t, uint32_t, bool&) { return 0; });
+        FAIL() << "a 48 kHz server cannot play 44.1 kHz";
+    } catch (const platform::DomainError& error) {
+        EXPECT_EQ(error.domain(), "PortAudio");
+        EXPECT_EQ(error.code(), paInvalidSampleRate);
+        EXPECT_NE(std::string(error.what()).find("44100 Hz"), std::string::npos) << error.what();
+    }
+    EXPECT_EQ(held.use_count(), 1) << "a failed start keeps nothing";
+}
+
+TEST(ManualPullOutput, PullsThroughTheCallbackUntilStopped) {
+    RampSource source;
+    platform::ManualPullOutput output;
+    std::vector<float> left(64), right(64);
+    EXPECT_FALSE(output.pull(left.data(), right.data(), 64).rendered) << "not started";
+    output.start(kRate, source.callback());
+    EXPECT_EQ(output.sampleRate(), kRate);
+    const auto cycle = output.pull(left.data(), right.data(), 64);
+    EXPECT_TRUE(cycle.rendered);
+    EXPECT_EQ(cycle.status, 0);
+    EXPECT_EQ(left[5], rampAt(5));
+    output.stop();
+    EXPECT_FALSE(output.running());
+    EXPECT_FALSE(output.pull(left.data(), right.data(), 64).rendered);
+    EXPECT_EQ(source.frames.load(), 64u);
+}
+
+} // namespace
+} // namespace kovix::test

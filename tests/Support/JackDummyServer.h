@@ -1,0 +1,64 @@
+// A private JACK server on the dummy driver, which runs in real time without a sound card, and
+// a recorder client that captures what another client plays. For tests of the real output.
+//
+// The server gets a unique name and is stopped by its pid; this process's JACK clients
+// (PortAudio included) find it through JACK_DEFAULT_SERVER, and never start a server of their
+// own (JACK_NO_START_SERVER). One server per test process at a time.
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+typedef struct _jack_client jack_client_t;
+typedef struct _jack_port jack_port_t;
+
+namespace kovix::test {
+
+class JackDummyServer {
+public:
+    // Starts the server and waits until clients can connect; throws std::runtime_error.
+    JackDummyServer(unsigned sampleRate, unsigned periodFrames);
+    ~JackDummyServer();
+    JackDummyServer(const JackDummyServer&) = delete;
+    JackDummyServer& operator=(const JackDummyServer&) = delete;
+
+    const std::string& name() const noexcept { return name_; }
+
+private:
+    std::string name_;
+    pid_t pid_ = -1;
+};
+
+// Records two channels from whatever is connected to its inputs, up to a fixed capacity.
+class JackRecorder {
+public:
+    explicit JackRecorder(size_t capacityFrames);
+    ~JackRecorder();
+    JackRecorder(const JackRecorder&) = delete;
+    JackRecorder& operator=(const JackRecorder&) = delete;
+
+    // Connects every output port whose name starts with clientPrefix (e.g. "PortAudio") to the
+    // recorder's inputs in order; returns how many were connected.
+    int connectFrom(const std::string& clientPrefix);
+    // Frames captured so far; the buffers hold that many valid samples.
+    size_t frames() const noexcept { return frames_.load(std::memory_order_acquire); }
+    // Cycles the server reported as late (an overloaded machine): the audio may skip there.
+    int xruns() const noexcept { return xruns_.load(std::memory_order_acquire); }
+    const std::vector<float>& left() const noexcept { return left_; }
+    const std::vector<float>& right() const noexcept { return right_; }
+
+private:
+    static int process(unsigned frames, void* self);
+    static int xrun(void* self);
+
+    jack_client_t* client_ = nullptr;
+    jack_port_t* inputs_[2] = {nullptr, nullptr};
+    std::vector<float> left_, right_;
+    std::atomic<size_t> frames_{0};
+    std::atomic<int> xruns_{0};
+};
+
+} // namespace kovix::test
