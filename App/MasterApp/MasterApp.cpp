@@ -1,5 +1,7 @@
 #include "MasterApp.h"
 
+#include "DialogFilePanels.h"
+#include "FileServices.h"
 #include "MasterModel.h"
 #include "MasterView.h"
 #include "QtMainLoop.h"
@@ -8,10 +10,23 @@
 
 namespace kovix::app {
 
-MasterApp::MasterApp()
+namespace {
+
+workflow::FileServices applicationFiles(std::shared_ptr<DialogFilePanels> panels) {
+    workflow::FileServices files;
+    files.panels = std::move(panels);
+    return files;
+}
+
+} // namespace
+
+MasterApp::MasterApp() : MasterApp(std::make_shared<DialogFilePanels>()) {}
+
+MasterApp::MasterApp(std::shared_ptr<DialogFilePanels> panels)
     : loop_(std::make_shared<workflow::QtMainLoop>()),
-      model_(std::make_unique<workflow::MasterModel>(loop_)),
+      model_(std::make_unique<workflow::MasterModel>(loop_, nullptr, applicationFiles(panels))),
       window_(std::make_unique<view::MasterView>(*model_)) {
+    panels->setWindow(window_.get());
     window_->setWindowTitle(QStringLiteral("K.O.V.I.X. Master"));
     window_->resize(kWindowWidth, kWindowHeight);
     auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), window_.get());
@@ -29,11 +44,13 @@ void MasterApp::show() {
     window_->show();
 }
 
-void MasterApp::present() {
+void MasterApp::present(const QList<QUrl>& packages) {
     if (window_->isMinimized()) window_->showNormal();
     window_->show();
     window_->raise();
     window_->activateWindow();
+    for (const QUrl& package : packages)
+        model_->openProjectURL(std::filesystem::path(package.toLocalFile().toStdString()));
 }
 
 } // namespace kovix::app

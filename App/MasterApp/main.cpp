@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTimer>
 
 #include <clocale>
 
@@ -27,7 +28,9 @@ int main(int argc, char** argv) {
     kovix::view::installDarkLook();
     kovix::app::MasterApp app;
     QObject::connect(&channel, &kovix::app::InstanceChannel::packagesArrived, &app,
-                     [&app](const QList<QUrl>&) { app.present(); });
+                     &kovix::app::MasterApp::present);
     app.show();
+    // The packages of this launch open once the window shows.
+    QTimer::singleShot(0, &app, [&app, packages] { app.present(packages); });
     return QApplication::exec();
 }

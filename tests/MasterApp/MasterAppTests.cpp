@@ -3,6 +3,7 @@
 #include "InstanceChannel.h"
 #include "MasterApp.h"
 #include "MasterModel.h"
+#include "MasterProjectStore.h"
 #include "MasterView.h"
 #include "PackageArguments.h"
 #include "ViewTestSupport.h"
@@ -10,6 +11,7 @@
 #include <QAction>
 #include <QLocalSocket>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include <sys/socket.h>
@@ -29,6 +31,15 @@ void sendRaw(const QString& socketPath, const QByteArray& bytes) {
     socket.write(bytes);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
+}
+
+// A project package saved by the project store, whose session has `input` as its input gain.
+QUrl savedPackage(const QTemporaryDir& folder, const QString& name, float input) {
+    kovix::models::Session session;
+    session.settings.input = input;
+    const QString path = folder.filePath(name);
+    kovix::audio::MasterProjectStore::save(path.toStdString(), session, {}, nullptr);
+    return QUrl::fromLocalFile(path);
 }
 
 } // namespace
@@ -62,6 +73,33 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
         QTest::keyClick(&app.window(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!app.window().isVisible());
+    }
+
+    // Packages handed to the application open in the one model; one that arrives while the
+    // first is still opening is dropped; a folder that is no package gives the job's alert.
+    void presentOpensPackages() {
+        QTemporaryDir folder;
+        const QUrl first = savedPackage(folder, QStringLiteral("Erstes Album.koviproject"), 2.5f);
+        const QUrl second = savedPackage(folder, QStringLiteral("Zweites.koviproject"), -4);
+        kovix::app::MasterApp app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+
+        app.present({first, second});
+        QTRY_VERIFY(!app.model().busy());
+        QCOMPARE(app.model().session().settings.input, 2.5f);
+        QVERIFY(!app.model().error());
+
+        app.present({QUrl::fromLocalFile(folder.path())});
+        QTRY_VERIFY(!app.model().busy());
+        QVERIFY(app.model().error().has_value());
+        QCOMPARE(app.model().status(),
+                 QStringLiteral("Vorgang konnte nicht abgeschlossen werden."));
+        auto* alert = app.window().findChild<QMessageBox*>(QStringLiteral("errorAlert"));
+        QTRY_VERIFY(alert->isVisible());
+        QCOMPARE(alert->informativeText(), *app.model().error());
+        QCOMPARE(app.model().session().settings.input, 2.5f);
+        kovix::view::test::screenshot(app.window(), QStringLiteral("app-not-a-package"));
     }
 
     void packageArguments() {
