@@ -15,10 +15,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 #include <clocale>
+#include <deque>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kovix::view::test {
@@ -30,6 +34,45 @@ inline void useGermanLocale() {
     std::setlocale(LC_ALL, "de_DE.UTF-8");
 }
 
+// Answers the model's file panels from a script, in order (an exhausted script cancels), and
+// keeps every request.
+class ScriptedPanels final : public workflow::FilePanels {
+public:
+    std::vector<workflow::PanelRequest> requests;
+    std::deque<std::filesystem::path> answers;
+
+    std::vector<std::filesystem::path> open(const workflow::PanelRequest& request) override {
+        requests.push_back(request);
+        if (answers.empty()) return {};
+        std::filesystem::path answer = answers.front();
+        answers.pop_front();
+        return {answer};
+    }
+    std::optional<std::filesystem::path> save(const workflow::PanelRequest& request) override {
+        auto chosen = open(request);
+        if (chosen.empty()) return std::nullopt;
+        return chosen.front();
+    }
+};
+
+// An application model whose preset library is a temporary folder and whose panels are
+// scripted; finished work is posted to the virtual-time loop.
+struct FileWindowFixture {
+    QTemporaryDir folder;
+    std::shared_ptr<workflow::ManualMainLoop> loop = std::make_shared<workflow::ManualMainLoop>();
+    std::shared_ptr<ScriptedPanels> panels = std::make_shared<ScriptedPanels>();
+    std::unique_ptr<workflow::MasterModel> model;
+
+    FileWindowFixture() {
+        workflow::FileServices files;
+        files.panels = panels;
+        files.presetRoot = std::filesystem::path(folder.path().toStdString()) / "Presets";
+        std::filesystem::create_directories(files.presetRoot);
+        files.deliver = [loop = loop](std::function<void()> work) { loop->post(std::move(work)); };
+        model = std::make_unique<workflow::MasterModel>(loop, nullptr, std::move(files));
+    }
+};
+
 template <class Card>
 struct CardWindow {
     QWidget window;
@@ -37,8 +80,8 @@ struct CardWindow {
     QLineEdit* elsewhere; // where the focus goes when a field is left
 
     // The card is built over the fixture's model with any further arguments of its own.
-    template <class... Arguments>
-    explicit CardWindow(WindowFixture& fixture, Arguments... arguments) {
+    template <class Fixture, class... Arguments>
+    explicit CardWindow(Fixture& fixture, Arguments... arguments) {
         window.setAutoFillBackground(true);
         auto* column = new QVBoxLayout(&window);
         column->setContentsMargins(24, 24, 24, 24);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 
 using namespace kovix::view;
+namespace models = kovix::models;
 using test::Situation;
 using test::WindowFixture;
 
@@ -124,6 +125,54 @@ private slots:
         fixture.model->setPresetName(QStringLiteral("Hell"));
         QCoreApplication::processEvents();
         QCOMPARE(name->text(), QStringLiteral("Hell"));
+    }
+
+    // A name typed and saved without leaving the field becomes the chosen entry, listed without
+    // its extension; choosing loads nothing; "Laden" loads and fills the name.
+    void saveChooseAndLoad() {
+        test::FileWindowFixture fixture;
+        Shown shown(fixture);
+        auto* picker = shown.find<QComboBox>(QStringLiteral("presetPicker"));
+        auto* load = shown.find<ActionButton>(QStringLiteral("loadPresetButton"));
+        auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
+
+        QTest::mouseClick(name, Qt::LeftButton);
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Warm"));
+        QTest::mouseClick(shown.find<ActionButton>(QStringLiteral("savePresetButton")),
+                          Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(picker->count(), 2);
+        QCOMPARE(picker->itemText(0), QStringLiteral("Preset auswählen …"));
+        QCOMPARE(picker->itemText(1), QStringLiteral("Warm"));
+        QCOMPARE(picker->currentText(), QStringLiteral("Warm"));
+        QVERIFY(picker->itemData(1).toString().endsWith(QStringLiteral("Warm.kovimaster")));
+        QVERIFY(load->isEnabled());
+
+        // Back to the prompt: nothing chosen, nothing to load.
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Up);
+        QCOMPARE(fixture.model->selectedPreset(), QString());
+        QVERIFY(!load->isEnabled());
+
+        // Choosing the preset only chooses it.
+        models::Session louder = fixture.model->session();
+        louder.settings.input = 4;
+        fixture.model->setSession(louder);
+        shown.elsewhere->setFocus();
+        fixture.model->setPresetName(QStringLiteral("Anders"));
+        QCoreApplication::processEvents();
+        picker->setFocus();
+        QTest::keyClick(picker, Qt::Key_Down);
+        QCOMPARE(fixture.model->selectedPreset(), picker->itemData(1).toString());
+        QCOMPARE(fixture.model->session().settings.input, 4.0f);
+        QVERIFY(load->isEnabled());
+
+        QTest::mouseClick(load, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QCOMPARE(fixture.model->session().settings.input, 0.0f);
+        QCOMPARE(name->text(), QStringLiteral("Warm"));
+        QVERIFY(!test::screenshot(shown.window, QStringLiteral("card07-preset-chosen")).isNull());
     }
 };
 

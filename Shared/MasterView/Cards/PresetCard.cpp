@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <filesystem>
+
 namespace kovix::view {
 
 PresetCard::PresetCard(workflow::MasterModel& model, QWidget* parent)
@@ -53,10 +55,19 @@ QWidget* PresetCard::presetRow() {
     row->addWidget(picker_, 1);
     load_ = new ActionButton(QStringLiteral("Laden"), QStringLiteral("folder"));
     load_->setObjectName(QStringLiteral("loadPresetButton"));
+    connect(load_, &QPushButton::clicked, this, [this] {
+        const QString chosen = model_.selectedPreset();
+        if (!chosen.isEmpty()) model_.loadPreset(std::filesystem::path(chosen.toStdString()));
+        refresh();
+    });
     row->addWidget(load_);
     auto* import =
         new ActionButton(QStringLiteral("Importieren"), QStringLiteral("square.and.arrow.down"));
     import->setObjectName(QStringLiteral("importPresetButton"));
+    connect(import, &QPushButton::clicked, this, [this] {
+        model_.importPreset();
+        refresh();
+    });
     row->addWidget(import);
     return rowWidget;
 }
@@ -76,10 +87,18 @@ QWidget* PresetCard::nameRow() {
     auto* save = new ActionButton(QStringLiteral("Speichern"),
                                   QStringLiteral("square.and.arrow.down.fill"), true);
     save->setObjectName(QStringLiteral("savePresetButton"));
+    connect(save, &QPushButton::clicked, this, [this] {
+        model_.savePreset();
+        refresh();
+    });
     row->addWidget(save);
     auto* exportPreset =
         new ActionButton(QStringLiteral("Exportieren"), QStringLiteral("square.and.arrow.up"));
     exportPreset->setObjectName(QStringLiteral("exportPresetButton"));
+    connect(exportPreset, &QPushButton::clicked, this, [this] {
+        model_.exportPreset();
+        refresh();
+    });
     row->addWidget(exportPreset);
     return rowWidget;
 }
@@ -100,6 +119,10 @@ QWidget* PresetCard::exportRow() {
         auto* exportWav =
             new ActionButton(QStringLiteral("WAV exportieren"), QStringLiteral("waveform"), true);
         exportWav->setObjectName(QStringLiteral("exportWavButton"));
+        connect(exportWav, &QPushButton::clicked, this, [this] {
+            model_.exportWAV();
+            refresh();
+        });
         row->addWidget(exportWav);
     }
     return rowWidget;

@@ -241,6 +241,7 @@ QWidget* ProcessingCard::meterRow() {
                                          QStringLiteral("arrow.counterclockwise.circle"));
     resetMeters->setObjectName(QStringLiteral("resetMetersButton"));
     resetMeters->setOwnHelp(QString::fromUtf8(tooltip::kResetMeters));
+    connect(resetMeters, &QPushButton::clicked, this, [this] { model_.resetMeters(); });
     auto* resetSound = new ActionButton(QStringLiteral("Klang zurücksetzen"),
                                         QStringLiteral("arrow.counterclockwise"));
     resetSound->setObjectName(QStringLiteral("resetSoundButton"));
@@ -298,7 +299,7 @@ void ProcessingCard::refresh() {
     }
     if (clock_) clock_->setStarting(model_.startingPlayback());
     setTextIfDifferent(listeningNote_,
-                       model_.auditionMaster()
+                       model_.hearingMaster()
                            ? QStringLiteral("Bearbeitung aktiv · Änderungen sind während der "
                                             "Wiedergabe sofort hörbar.")
                            : QStringLiteral("Original aktiv · Oben zur bearbeiteten Version "

@@ -125,6 +125,11 @@ QWidget* ProfileCard::buttonRow() {
     if (reference_ || !model_.isPlugin()) {
         load_ = new ActionButton(QStringLiteral("Song laden"), QStringLiteral("folder"));
         load_->setObjectName(QStringLiteral("loadButton"));
+        // In stem mode the model answers a song request with the stem-sum analysis.
+        connect(load_, &QPushButton::clicked, this, [this] {
+            model_.importAudio(reference_);
+            refresh();
+        });
         layout->addWidget(load_);
     }
     if (!reference_ && model_.isPlugin()) {
