@@ -5,11 +5,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${KM_FUZZ_SECONDS:-60}
+# Seconds per fuzzer: the CI budget is split between them.
+seconds=${KM_FUZZ_SECONDS:-30}
 build=build-fuzz
-# name:seed corpus:dictionary
+# name:seed corpus:dictionary (the dictionary may be empty)
 fuzzers=(
   "session_fuzzer:tests/Fuzz/corpus/session:tests/Fuzz/session.dict"
+  "engine_fuzzer:tests/Fuzz/corpus/engine:"
 )
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -29,7 +31,7 @@ for entry in "${fuzzers[@]}"; do
   echo "== $name for ${seconds} s"
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   cp -r "$corpus/." "$work/$name/corpus/"
-  "$build/tests/Fuzz/$name" -max_total_time="$seconds" -timeout=10 -dict="$dictionary" \
+  "$build/tests/Fuzz/$name" -max_total_time="$seconds" -timeout=10 ${dictionary:+-dict="$dictionary"} \
     -artifact_prefix="$work/$name/artifacts/" -print_final_stats=1 "$work/$name/corpus" \
     || { echo "$name failed; reproducer:"; ls "$work/$name/artifacts"; \
          cp -r "$work/$name/artifacts" "$build/$name-artifacts"; \

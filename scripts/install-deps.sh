@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  # arm64 C++ headers: the engine is compile-checked for 64-bit Arm
+  libstdc++-12-dev-arm64-cross
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
   # session model (locales: the number-format tests run under de_DE.UTF-8)

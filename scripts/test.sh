@@ -40,6 +40,9 @@ if [ -f scripts/fuzz.sh ]; then
     bash scripts/fuzz.sh
 fi
 
+echo "== engine for 64-bit Arm (clang, syntax only)"
+bash scripts/arm64-check.sh
+
 # One closing line over every ctest run above (a failure has already stopped the script).
 passed=$(grep -oE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$summary" | awk '{sum += $NF} END {print sum + 0}')
 echo "tests: $passed passed, 0 failed"

@@ -135,10 +135,16 @@ const std::map<QString, Drawing>& drawings() {
              path.closeSubpath();
              fill(p, path);
          }},
+        {"minus", [](QPainter& p) { p.drawLine(QPointF(4, 12), QPointF(20, 12)); }},
         {"plus",
          [](QPainter& p) {
              p.drawLine(QPointF(12, 4), QPointF(12, 20));
              p.drawLine(QPointF(4, 12), QPointF(20, 12));
+         }},
+        {"power",
+         [](QPainter& p) {
+             p.drawArc(QRectF(4, 5, 16, 16), 60 * 16, -300 * 16);
+             p.drawLine(QPointF(12, 3), QPointF(12, 12));
          }},
         {"slider.horizontal.3",
          [](QPainter& p) {

@@ -39,7 +39,9 @@ float readFloat(const Json& value, const JsonPath& path) {
     return narrowed;
 }
 
-// Whole numbers only (1.0 and 1e2 are whole), within the signed 64-bit range.
+// Whole numbers only, within the signed 64-bit range. parseDocument has already turned every
+// whole number text (1.0 and 1e2 are whole) into an integer, so a double here is a fraction or
+// beyond 64 bits in the text itself, however whole its rounded value looks.
 std::int64_t readInteger(const Json& value, const JsonPath& path) {
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
     if (value.is_number_unsigned()) {
@@ -48,13 +50,8 @@ std::int64_t readInteger(const Json& value, const JsonPath& path) {
         return static_cast<std::int64_t>(unsignedValue);
     }
     if (value.is_number_integer()) return value.get<std::int64_t>();
-    if (value.is_number_float()) {
-        const auto number = value.get<double>();
-        if (std::trunc(number) != number) fail(path, "expected an integer, found a fraction");
-        if (!(number >= -0x1p63 && number < 0x1p63))
-            fail(path, "integer beyond the signed 64-bit range");
-        return static_cast<std::int64_t>(number);
-    }
+    if (value.is_number_float())
+        fail(path, "expected an integer, found a fraction or a number beyond the 64-bit range");
     wrongType(path, "an integer", value);
 }
 
@@ -242,14 +239,7 @@ Session sessionFromJson(const Json& value) {
 }
 
 Session decodeSession(std::string_view json) {
-    Json document;
-    try {
-        // Numbers beyond double range end up here too, as out_of_range rather than parse_error.
-        document = Json::parse(json);
-    } catch (const Json::exception& error) {
-        throw DecodingError({}, error.what());
-    }
-    return sessionFromJson(document);
+    return sessionFromJson(parseDocument(json));
 }
 
 } // namespace kovix::models

@@ -43,8 +43,15 @@ std::string encodeSession(const Session& session);
 // Throws DecodingError, also for text that is not JSON.
 Session decodeSession(std::string_view json);
 
-// The same form as a JSON value, for documents that embed a session.
+// The same form as a JSON value, for documents that embed a session. Read the enclosing
+// document with parseDocument: integer fields take only integers, and it is parseDocument that
+// gives a whole number written as 1.0 or 1e2 its integer form.
 nlohmann::ordered_json sessionToJson(const Session& session);
 Session sessionFromJson(const nlohmann::json& value);
+
+// Parses JSON text for these readers. A number whose text is whole and fits 64 bits (1.0, 1e2,
+// -0.0) becomes an integer; every other fraction or exponent form stays a double. Throws
+// DecodingError for text that is not one JSON value, or that holds a NUL byte.
+nlohmann::json parseDocument(std::string_view text);
 
 } // namespace kovix::models

@@ -3,6 +3,7 @@
 // with screenshots of each situation.
 #include "ActionButton.h"
 #include "CardFrame.h"
+#include "EqualizerPanel.h"
 #include "FileServices.h"
 #include "MasterView.h"
 #include "MiddleElidedLabel.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -57,7 +59,7 @@ const QHash<QString, QString>& expectedTooltips() {
              "arbeiten ohne Master-Limiter. Master: auf den Stereo-Ausgang legen; zusätzlich "
              "werden Stereo-Breite und Spitzenbegrenzung verwendet. Die bisherigen Klangwerte "
              "bleiben beim Wechsel erhalten.")},
-        {QStringLiteral("masterSumButton"), kMasterSumHelp},
+        {QStringLiteral("bannerMasterSum"), kMasterSumHelp},
     };
     return table;
 }
@@ -81,7 +83,7 @@ struct ViewWindow {
     QString bannerSymbol() const {
         return find<QLabel>("bannerSymbol")->property("symbol").toString();
     }
-    ActionButton* masterSum() const { return find<ActionButton>("masterSumButton"); }
+    ActionButton* masterSum() const { return find<ActionButton>("bannerMasterSum"); }
     QMessageBox* alert() const { return find<QMessageBox>("errorAlert"); }
 
     // The shown cards' headings and the banner, top to bottom and left to right.
@@ -92,6 +94,8 @@ struct ViewWindow {
             if (card->isVisibleTo(column))
                 items.emplace_back(card->mapTo(column, QPoint()), card->heading());
         items.emplace_back(find<QWidget>("channelBanner")->mapTo(column, QPoint()), "banner");
+        const QLabel* equalizer = find<QLabel>("eqCount");
+        items.emplace_back(equalizer->mapTo(column, QPoint()), equalizer->text());
         std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) {
             return std::pair(a.first.y(), a.first.x()) < std::pair(b.first.y(), b.first.x());
         });
@@ -156,6 +160,7 @@ private slots:
         QTest::addColumn<QString>("screenshot");
         QTest::addColumn<QStringList>("headings"); // "banner" marks the channel banner
         const QString processing = QStringLiteral("05  KLANG & DYNAMIK · ");
+        const QString eq = QStringLiteral("04  FREQUENZEN · 6/16 PUNKTE");
         QTest::newRow("application stereo")
             << Situation::ApplicationStereo << "MAC · MASTERING"
             << "Jetzt bearbeiten: Master-Summe"
@@ -164,6 +169,7 @@ private slots:
                            "02  REFERENZ · OPTIONAL",
                            "03  MASTERING-VORSCHLAG",
                            "banner",
+                           eq,
                            processing + "Master-Summe",
                            "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
                            "07  PRESETS & EXPORT"};
@@ -171,10 +177,12 @@ private slots:
             << Situation::ApplicationStems << "MAC · MASTERING"
             << "Jetzt bearbeiten: Master-Summe"
             << "sum" << true << "window-application-stems"
-            << QStringList{"01  STEM-SUMME",
+            << QStringList{"STEM-MISCHPULT · 2/16",
+                           "01  STEM-SUMME",
                            "02  REFERENZ · OPTIONAL",
                            "03  MASTERING-VORSCHLAG",
                            "banner",
+                           eq,
                            processing + "Master-Summe",
                            "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
                            "07  PRESETS & EXPORT"};
@@ -186,6 +194,7 @@ private slots:
                            "02  REFERENZ · OPTIONAL",
                            "03  MASTERING-VORSCHLAG",
                            "banner",
+                           eq,
                            processing + "Master-Summe",
                            "06  MASTER-SUMME · STEREO · TRUE PEAK",
                            "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
@@ -197,6 +206,7 @@ private slots:
                            "02  REFERENZ · OPTIONAL",
                            "03  KLANG-VORSCHLAG FÜR DIESE SPUR",
                            "banner",
+                           eq,
                            processing + "Stem / Einzelspur",
                            "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
     }
@@ -252,9 +262,18 @@ private slots:
         WindowFixture fixture(Situation::ApplicationStems);
         ViewWindow window(fixture);
         const auto drums = fixture.model->session().stems.at(0).id;
+        const auto panel = [&] { return window.find<EqualizerPanel>("equalizerPanel"); };
+        QPointer<EqualizerPanel> sumPanel = panel();
+        sumPanel->select(3);
+        QCOMPARE(sumPanel->selected(), 3);
 
         fixture.model->setSelectedStemID(drums);
         QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!sumPanel); // the sum's panel is gone with its view state
+        QVERIFY(panel());
+        QCOMPARE(panel()->selected(), 0);
+        QVERIFY(panel()->isVisible());
         QCOMPARE(window.bannerText(), QStringLiteral("Jetzt bearbeiten: Drums"));
         QCOMPARE(window.bannerSymbol(), QStringLiteral("waveform"));
         QVERIFY(!window.masterSum()->isPrimary());

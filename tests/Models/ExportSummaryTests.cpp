@@ -134,6 +134,7 @@ TEST_F(GermanLocale, SessionDocumentKeepsTheFullStop) {
     const Session back = decodeSession(text);
     EXPECT_EQ(back, s);
     EXPECT_EQ(decodeSession(R"({"targetRMS":-12.75})").targetRMS, -12.75);
+    EXPECT_EQ(decodeSession(R"({"version":2.0})").version, 2);
 }
 
 } // namespace

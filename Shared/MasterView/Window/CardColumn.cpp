@@ -1,12 +1,14 @@
 #include "CardColumn.h"
 
 #include "ChannelBanner.h"
+#include "EqualizerPanel.h"
 #include "FinishingCard.h"
 #include "MasterModel.h"
 #include "PresetCard.h"
 #include "ProcessingCard.h"
 #include "ProfileCard.h"
 #include "RefreshBridge.h"
+#include "StemConsole.h"
 #include "SuggestionCard.h"
 
 #include <QHBoxLayout>
@@ -21,11 +23,17 @@ CardColumn::CardColumn(workflow::MasterModel& model, QWidget* parent)
     // Keeps the items at the top when the window is taller than the column.
     layout_->addStretch(1);
 
+    addItem(new StemConsole(model_), [](const auto& model) { return model.stemMode(); });
     addItem(profileRow());
     addItem(new SuggestionCard(model_));
     auto* banner = new ChannelBanner(model_);
     banner->setObjectName(QStringLiteral("channelBanner"));
     addItem(banner);
+    equalizerSlot_ = new QWidget;
+    equalizerSlot_->setObjectName(QStringLiteral("equalizerSlot"));
+    auto* slotLayout = new QVBoxLayout(equalizerSlot_);
+    slotLayout->setContentsMargins(0, 0, 0, 0);
+    addItem(equalizerSlot_);
     addItem(new ProcessingCard(model_));
     addItem(new FinishingCard(model_), [](const auto& model) { return !model.pluginStem(); });
     addItem(new PresetCard(model_));
@@ -45,6 +53,18 @@ QWidget* CardColumn::profileRow() {
     return row;
 }
 
+void CardColumn::renewEqualizer() {
+    if (equalizer_) {
+        equalizer_->hide();
+        equalizer_->deleteLater(); // it may be in the middle of delivering an event
+    }
+    equalizerStem_ = model_.selectedStemID();
+    equalizer_ = new EqualizerPanel(model_);
+    equalizer_->setObjectName(QStringLiteral("equalizerPanel"));
+    equalizerSlot_->layout()->addWidget(equalizer_);
+    equalizer_->show(); // a child added after its window was shown stays hidden otherwise
+}
+
 void CardColumn::addItem(QWidget* widget, Condition shown) {
     layout_->insertWidget(layout_->count() - 1, widget);
     items_.push_back({widget, std::move(shown)});
@@ -52,6 +72,7 @@ void CardColumn::addItem(QWidget* widget, Condition shown) {
 
 void CardColumn::refresh() {
     if (isEnabled() == model_.busy()) setEnabled(!model_.busy());
+    if (!equalizer_ || equalizerStem_ != model_.selectedStemID()) renewEqualizer();
     for (const Item& item : items_) {
         const bool shown = !item.shown || item.shown(model_);
         if (item.widget->isVisibleTo(this) != shown) item.widget->setVisible(shown);

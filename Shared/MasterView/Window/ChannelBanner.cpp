@@ -35,7 +35,7 @@ ChannelBanner::ChannelBanner(workflow::MasterModel& model, QWidget* parent)
     font.setWeight(QFont::DemiBold);
     text_->setFont(font);
     text_->setToolTip(QString::fromUtf8(tooltip::kChannelBanner));
-    masterSum_->setObjectName(QStringLiteral("masterSumButton"));
+    masterSum_->setObjectName(QStringLiteral("bannerMasterSum"));
     masterSum_->setOwnHelp(QString::fromUtf8(tooltip::kMasterSum));
     connect(masterSum_, &QPushButton::clicked, this, [this] {
         model_.setSelectedStemID(std::nullopt);

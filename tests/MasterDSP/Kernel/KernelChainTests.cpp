@@ -8,6 +8,7 @@
 
 #include "Kernel.h"
 #include "KernelTestSupport.h"
+#include "Measure/Ebur128Reference.h"
 
 namespace kovix::test {
 namespace {
@@ -182,6 +183,8 @@ TEST(KernelChain, OneChannelKernelSumsToMid) {
     const KMAnalysis analysis = KMGetAnalysis(kernel.get());
     EXPECT_EQ(analysis.channelCount, 1u);
     EXPECT_NEAR(analysis.rms, dbOf(0.2 / std::sqrt(2.0)), 0.01); // the left tone only
+    // One channel is measured once: the mid read as a mono file, not 3 dB louder as two.
+    EXPECT_NEAR(KMOutputLUFS(kernel.get()), ebur128Measure(signal.left, nullptr, 48000).lufs, 0.1);
 }
 
 // Stem role: delayed like a master but not limited once the blend has faded out.
@@ -250,6 +253,8 @@ TEST(KernelChain, ZeroFrameProcessConsumesRequestsAndPublishes) {
 TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     auto kernel = makeKernel();
     KMSet(kernel.get(), KMInputGain, 6.0f);
+    KMSetEQBand(kernel.get(), 0, 1, 1000.0f, 0.0f, 1.0f);
+    KMSetDynamicEQ(kernel.get(), 0, 1, -60.0f, 6.0f);
     KMSnapParameters(kernel.get());
     Stereo signal(9600);
     signal.left = noise(0.5, 9600, 1);
@@ -257,7 +262,9 @@ TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     const Stereo input = signal;
     processInBlocks(kernel.get(), signal, 512);
     const float inputPeak = KMInputPeak(kernel.get());
+    EXPECT_GT(KMDynamicReduction(kernel.get(), 0), 1.0f);
     KMReset(kernel.get());
+    EXPECT_EQ(KMDynamicReduction(kernel.get(), 0), 0.0f);
     EXPECT_EQ(KMTruePeak(kernel.get()), -180.0f);
     EXPECT_EQ(KMOutputRMS(kernel.get()), -180.0f);
     EXPECT_EQ(KMOutputLUFS(kernel.get()), -180.0f);
@@ -270,6 +277,8 @@ TEST(KernelChain, ResetRequestClearsSignalStateAtTheNextBlock) {
     // After the reset the kernel behaves exactly like a fresh one with the same settings.
     auto fresh = makeKernel();
     KMSet(fresh.get(), KMInputGain, 6.0f);
+    KMSetEQBand(fresh.get(), 0, 1, 1000.0f, 0.0f, 1.0f);
+    KMSetDynamicEQ(fresh.get(), 0, 1, -60.0f, 6.0f);
     KMSnapParameters(fresh.get());
     Stereo warm(2048), settled(2048);
     Stereo primer(9600);

@@ -81,6 +81,23 @@ TEST(Limiter, SamplePeakModeKeepsEverySampleAtOrBelowTheCeiling) {
     }
 }
 
+// However far over full scale a tone arrives (60 to 760 dB), it leaves at the ceiling: never
+// above it, and not silenced either.
+TEST(Limiter, HoldsTheCeilingAtAnyFiniteLevel) {
+    const double ceiling = std::pow(10.0, -1.0 / 20.0);
+    for (double level : {1e3, 1e12, 1e15, 1e16, 1e17, 1e20, 1e30, 1e38}) {
+        auto kernel = drivenLimiter(false);
+        KMSet(kernel.get(), KMInputGain, 0.0f);
+        KMSet(kernel.get(), KMRatio, 1.0f);
+        KMSnapParameters(kernel.get());
+        Stereo signal(9600);
+        signal.left = signal.right = sine(997.0, level, kRate, 9600);
+        processInBlocks(kernel.get(), signal, 512);
+        EXPECT_LE(peakOf(signal.left, 4800), ceiling + 1e-7) << level;
+        EXPECT_GT(peakOf(signal.left, 4800), ceiling * 0.99) << level;
+    }
+}
+
 // A lone full-scale sample: already attenuated when it leaves L frames later, and the gain
 // comes back with the 100 ms release.
 TEST(Limiter, LookAheadCatchesASingleSampleAndReleases) {

@@ -1,0 +1,48 @@
+#include "BandControl.h"
+
+#include "Look.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace kovix::view::eq {
+
+BandControl::BandControl(const QString& name, const QString& title, SmoothSlider::Binding value,
+                         double lower, double upper, NumberField::Binding display,
+                         const QString& unit, int digits, const QString& help, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(name);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    auto* heading = new QLabel(title, this);
+    setCaptionStyle(*heading);
+    setTextColour(*heading, secondaryText());
+    column->addWidget(heading);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    slider_ = new SmoothSlider(std::move(value), lower, upper, 0, help, this);
+    slider_->setObjectName(name + QStringLiteral("Slider"));
+    field_ = new NumberField(title, digits, std::move(display), this);
+    field_->setObjectName(name + QStringLiteral("Field"));
+    field_->setFixedWidth(68);
+    field_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    field_->setToolTip(help);
+    auto* unitLabel = new QLabel(unit, this);
+    setCaptionStyle(*unitLabel);
+    setTextColour(*unitLabel, secondaryText());
+    unitLabel->setFixedWidth(22);
+    row->addWidget(slider_, 1);
+    row->addWidget(field_);
+    row->addWidget(unitLabel);
+    column->addLayout(row);
+}
+
+void BandControl::refresh() {
+    slider_->refresh();
+    field_->refresh();
+}
+
+} // namespace kovix::view::eq
