@@ -1,9 +1,10 @@
-// The mastering export of a 5-minute 44.1 kHz stereo music-like song (normalisation on, LUFS
+// The mastering export of 5-minute 44.1 kHz stereo music-like songs (normalisation on, LUFS
 // −14, ceiling −1, 24-bit with dither) against ffmpeg's two-pass loudnorm (measure pass, then
 // the linear apply pass writing a 24-bit WAV) of the same file, in the same run. Prints both
-// wall times, the passes our export used, where its time went, and the ratio.
+// wall times, the passes our export used, where its time went, and the ratio, for a song the
+// static gain alone brings to the target and for one that needs the limiter.
 //
-// Usage: bench_export [seconds]   (default 300; the fixture is made by sox in a temporary folder)
+// Usage: bench_export [seconds]   (default 300; the fixtures are made by sox in a temporary folder)
 
 #include "AudioFiles.h"
 
@@ -68,25 +69,9 @@ struct StageClock {
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv) {
-    const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
-    const auto folder = std::filesystem::temp_directory_path() / "km-bench-export";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    const auto song = folder / "song.wav";
-    const std::string length = std::to_string(seconds);
-    // Pink noise pulsing at 4 Hz and swelling every 10 s, over a pulsing 55 Hz bass.
-    if (runShell("sox -R -m \"|sox -R -r 44100 -n -c 2 -p synth " + length +
-                 " pinknoise tremolo 4 80 tremolo 0.1 60 gain -8\" \"|sox -R -r 44100 -n -c 2 -p "
-                 "synth " +
-                 length + " sine 55 tremolo 2 100 gain -6\" -b 24 '" + song.string() +
-                 "' 2>/dev/null") != 0) {
-        std::fprintf(stderr, "sox failed\n");
-        return 1;
-    }
-
+// Exports the song and runs ffmpeg's two passes on it; prints the comparison.
+void compare(const char* title, const std::filesystem::path& song,
+             const std::filesystem::path& folder) {
     kovix::models::Session session;
     session.loudnessMode = "LUFS";
     session.targetLUFS = -14;
@@ -115,20 +100,51 @@ int main(int argc, char** argv) {
     const double applyPass = secondsSince(applyStart);
     const double theirs = measurePass + applyPass;
 
-    std::printf("song: %d s, 44.1 kHz stereo, 24-bit\n", seconds);
-    std::printf("ours:   %.2f s, %zu render passes, master %.2f LUFS, true peak %.2f dBTP\n", ours,
-                stages.passStarts.size(), result.profile.lufs.value_or(-180),
+    std::printf("%s\n", title);
+    std::printf("  ours:   %.2f s, %zu render passes, master %.2f LUFS, true peak %.2f dBTP\n",
+                ours, stages.passStarts.size(), result.profile.lufs.value_or(-180),
                 result.profile.truePeak.value_or(-180));
-    std::printf("        decode %.2f s", stages.passStarts.empty() ? 0.0 : stages.passStarts[0]);
+    std::printf("          decode %.2f s", stages.passStarts.empty() ? 0.0 : stages.passStarts[0]);
     for (std::size_t p = 0; p < stages.passStarts.size(); ++p) {
         const double next =
             p + 1 < stages.passStarts.size() ? stages.passStarts[p + 1] : stages.writeStart;
         std::printf(", pass %zu %.2f s", p, next - stages.passStarts[p]);
     }
     std::printf(", writes + re-check + replace %.2f s\n", stages.end - stages.writeStart);
-    std::printf("ffmpeg: %.2f s (measure pass %.2f s, apply pass %.2f s)\n", theirs, measurePass,
+    std::printf("  ffmpeg: %.2f s (measure pass %.2f s, apply pass %.2f s)\n", theirs, measurePass,
                 applyPass);
-    std::printf("ratio:  %.2fx faster (target 2x)\n", theirs / ours);
+    std::printf("  ratio:  %.2fx faster (target 2x)\n", theirs / ours);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
+    const auto folder = std::filesystem::temp_directory_path() / "km-bench-export";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string length = std::to_string(seconds);
+    const std::string part = "\"|sox -R -r 44100 -n -c 2 -p synth ";
+    const std::string bed = part + length + " pinknoise tremolo 4 80 tremolo 0.1 60 gain -10\" " +
+                            part + length + " sine 55 tremolo 2 100 gain -8\" ";
+    const std::string kicks = part + "0.5 sine 200:60 fade q 0.001 0.06 0.05 pad 0 0.44 repeat " +
+                              std::to_string(2 * seconds - 1) + "\" ";
+    // Pink noise pulsing at 4 Hz and swelling every 10 s over a pulsing 55 Hz bass: its peaks
+    // stand about 12 dB above its loudness, so the static gain alone reaches −14 LUFS.
+    // The same with a kick every half second: about 15 dB, so −14 LUFS under a −1 dB ceiling
+    // needs the limiter, as in most real mixes, and the makeup converges over several passes.
+    const auto open = folder / "open.wav";
+    const auto kicked = folder / "kicked.wav";
+    if (runShell("sox -R -m " + bed + "-b 24 '" + open.string() + "' 2>/dev/null") != 0 ||
+        runShell("sox -R -m " + bed + kicks + "-b 24 '" + kicked.string() + "' 2>/dev/null") != 0) {
+        std::fprintf(stderr, "sox failed\n");
+        return 1;
+    }
+    std::printf(
+        "%d s songs, 44.1 kHz stereo, 24-bit; export to LUFS -14, ceiling -1, 24-bit with dither\n",
+        seconds);
+    compare("song with open peaks (the gain after the chain reaches the target)", open, folder);
+    compare("song with kicks (the limiter has to work)", kicked, folder);
     std::filesystem::remove_all(folder);
     return 0;
 }

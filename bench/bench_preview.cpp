@@ -8,6 +8,7 @@
 //
 // Run from the build folder: bench/bench_preview
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -111,19 +112,17 @@ int main() {
     // 1. Preview readiness.
     const fs::path song = folder / "song.wav";
     sox("-r 44100 -c 2 -n -b 16 " + song.string() + " synth 300 pinknoise gain -12");
-    double best = 1e9, worst = 0;
+    std::vector<double> runs;
     {
         kovix::test::JackDummyServer server(44100, 256);
-        for (int run = 0; run < 5; ++run) {
-            const double seconds = previewReadySeconds(song);
-            best = std::min(best, seconds);
-            worst = std::max(worst, seconds);
-        }
+        for (int run = 0; run < 7; ++run) runs.push_back(previewReadySeconds(song));
     }
+    std::sort(runs.begin(), runs.end());
+    const double median = runs[runs.size() / 2];
     std::printf(
-        "preview ready (5 min, 44.1 kHz stereo WAV, ask -> first callback): best %.3f s, "
-        "worst %.3f s; target < 1 s; worst/target = %.2f\n",
-        best, worst, worst / 1.0);
+        "preview ready (5 min, 44.1 kHz stereo WAV, ask -> first callback), 7 runs: "
+        "best %.3f s, median %.3f s, worst %.3f s; target < 1 s; median/target = %.2f\n",
+        runs.front(), median, runs.back(), median / 1.0);
 
     // 2. Stem cache memory.
     const fs::path stem = folder / "stem.wav";

@@ -15,7 +15,7 @@ packages=(
   # audio files: libsndfile, and FFmpeg for M4A/AAC
   libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # real-time output (PortAudio), tested on a JACK dummy server
-  portaudio19-dev jackd2
+  portaudio19-dev jackd2 libjack-jackd2-dev
   # the plug-in bundle and the real hosts that load it; peers for the benchmarks
   lv2-dev liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
   # Qt 6 Widgets, fonts, and an X server for screenshots of real windows

@@ -17,6 +17,7 @@ extern "C" {
 
 #include <algorithm>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 namespace kovix::platform {
@@ -204,7 +205,9 @@ private:
 } // namespace
 
 std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& path) {
-    av_log_set_level(AV_LOG_QUIET);
+    // The system writes no log; FFmpeg's level is process-wide, so it is set once.
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     Decoder counter;
     if (!counter.open(path)) return nullptr;
     std::int64_t length = 0;

@@ -111,10 +111,15 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
             passSource, source, passFile, passSettings, session,
             [&](double f) { progress((p + f) / passes * 0.75); }, io);
         const double error = aim.error(profile);
+        // Only the best pass is kept on disk: six passes of a long song would otherwise fill
+        // the temporary folder (often memory) with renders that are never written.
         if (!bestPass || error < bestError) {
+            if (bestPass) platform::removeItem(*bestPass);
             bestPass = passFile;
             bestProfile = profile;
             bestError = error;
+        } else {
+            platform::removeItem(passFile);
         }
         if (!session.exportOptions.normalize || error <= loudnessTolerance) break;
 

@@ -33,7 +33,7 @@ inline constexpr std::string_view vendorPrefix = "de.kovix";
 inline constexpr int32_t unsupportedFormatStatus = -10868;
 
 struct PreviewEnvironment {
-    platform::Executor deliver; // runs the completion on the caller's main thread
+    platform::Executor deliver; // required: runs the completion on the caller's main thread
     platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
     AudioIO io; // how the files are read
 };

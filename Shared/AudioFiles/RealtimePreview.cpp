@@ -1,12 +1,13 @@
 #include "RealtimePreview.h"
 
 #include "AudioFiles.h"
+#include "ChannelBlock.h"
 #include "KernelBinding.h"
 #include "MasterError.h"
 #include "PreviewErrors.h"
 
+#include <algorithm>
 #include <string>
-#include <vector>
 
 namespace kovix::audio {
 
@@ -45,17 +46,17 @@ public:
         kernel_ = KMPlayerKernel(handle());
         if (kernel_ == nullptr) throw MasterError(MasterError::Kind::allocation);
 
-        const std::uint32_t channels = reader->channelCount();
-        std::vector<float> block(std::size_t(channels) * AudioFiles::blockFrames);
-        float* const buffers[2] = {block.data(),
-                                   block.data() + (channels > 1 ? AudioFiles::blockFrames : 0)};
+        ChannelBlock block(reader->channelCount(), AudioFiles::blockFrames);
+        const float* left = block.channel(0);
+        // A mono file feeds the same samples to both player channels.
+        const float* right = block.channel(reader->channelCount() > 1 ? 1 : 0);
         std::uint64_t offset = 0;
         while (reader->framePosition() < length) {
-            const std::uint32_t read = reader->read(buffers, AudioFiles::blockFrames);
+            const auto wanted =
+                std::uint32_t(std::min<std::uint64_t>(block.capacity(), frames_ - offset));
+            const std::uint32_t read = reader->read(block.channels(), wanted);
             if (read == 0) break;
-            // A mono file feeds the same samples to both player channels.
-            if (KMPlayerLoad(handle(), buffers[0], buffers[channels > 1 ? 1 : 0], offset, read) !=
-                1)
+            if (KMPlayerLoad(handle(), left, right, offset, read) != 1)
                 throw MasterError(MasterError::Kind::allocation);
             offset += read;
         }

@@ -1,5 +1,6 @@
 #include "StemAudioCache.h"
 
+#include "ChannelBlock.h"
 #include "DenormalsOff.h"
 #include "KernelBinding.h"
 #include "MasterError.h"
@@ -71,19 +72,19 @@ StemAudioCache::StemAudioCache(std::span<const models::StemTrack> tracks,
     frames_ = *std::max_element(lengths.begin(), lengths.end());
     for (const auto& track : tracks) ids_.push_back(track.id);
 
-    std::vector<float> block(2 * std::size_t(AudioFiles::blockFrames));
     std::uint64_t loaded = 0;
     for (std::size_t stem = 0; stem < readers.size(); ++stem) {
         auto& reader = *readers[stem];
-        const bool stereo = reader.channelCount() > 1;
-        float* const buffers[2] = {block.data(),
-                                   block.data() + (stereo ? AudioFiles::blockFrames : 0)};
+        ChannelBlock block(reader.channelCount(), AudioFiles::blockFrames);
+        const float* left = block.channel(0);
+        // A mono stem feeds the same samples to both of its channels.
+        const float* right = block.channel(reader.channelCount() > 1 ? 1 : 0);
         for (std::uint64_t offset = 0; offset < lengths[stem];) {
-            const std::uint32_t read = reader.read(buffers, AudioFiles::blockFrames);
+            const auto wanted =
+                std::uint32_t(std::min<std::uint64_t>(block.capacity(), lengths[stem] - offset));
+            const std::uint32_t read = reader.read(block.channels(), wanted);
             if (read == 0) throw MasterError(MasterError::Kind::unsupported);
-            // A mono stem feeds the same samples to both of its channels.
-            if (KMMixerLoad(handle(), int32_t(stem), buffers[0], buffers[stereo ? 1 : 0], offset,
-                            read) != 1)
+            if (KMMixerLoad(handle(), int32_t(stem), left, right, offset, read) != 1)
                 throw MasterError(MasterError::Kind::unsupported);
             offset += read;
             loaded += read;
@@ -135,8 +136,8 @@ void StemAudioCache::renderSum(const std::filesystem::path& destination,
                                const models::Session& session, const AudioFiles::Progress& progress,
                                const AudioIO& io) {
     apply(session, true, false, true, true);
-    std::vector<float> block(2 * std::size_t(AudioFiles::blockFrames));
-    float* const channels[2] = {block.data(), block.data() + AudioFiles::blockFrames};
+    ChannelBlock block(2, AudioFiles::blockFrames);
+    float* const* channels = block.channels();
     auto writer = io.createWriter(
         destination,
         platform::WavFormat{

@@ -1,5 +1,6 @@
 #include "StemSum.h"
 
+#include "ChainRender.h"
 #include "FileOperations.h"
 #include "MasterError.h"
 #include "StemAudioCache.h"
@@ -37,13 +38,9 @@ void renderStemSum(const models::Session& session, const models::AudioAssets& as
 models::ExportResult exportStems(const models::Session& session, const models::AudioAssets& assets,
                                  const std::filesystem::path& destination, const Progress& progress,
                                  const AudioIO& io) {
-    const auto target = std::filesystem::absolute(destination).lexically_normal();
-    for (const auto& [id, asset] : assets) {
-        if (!asset) continue;
-        if (std::filesystem::absolute(asset->url()).lexically_normal() == target ||
-            platform::sameFile(asset->url(), destination))
+    for (const auto& [id, asset] : assets)
+        if (asset && sameLocation(asset->url(), destination))
             throw models::MasterError(models::MasterError::Kind::sameFile);
-    }
     const RemovedOnExit sum(temporarySum("stem-sum-"));
     renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.1), stage(progress, 0.1, 0.25),
                   io);

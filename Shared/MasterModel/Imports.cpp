@@ -163,8 +163,8 @@ void MasterModel::setMode(const QString& mode) {
         });
 }
 
-void MasterModel::updateStem(const models::Uuid& id,
-                             const std::function<void(models::StemTrack&)>& edit) {
+// The id is taken by value: a caller may name it by a reference into the session it replaces.
+void MasterModel::updateStem(models::Uuid id, const std::function<void(models::StemTrack&)>& edit) {
     const auto& stems = session_.stems;
     const auto found =
         std::find_if(stems.begin(), stems.end(), [&](const auto& stem) { return stem.id == id; });
@@ -180,7 +180,7 @@ void MasterModel::updateStem(const models::Uuid& id,
     changed();
 }
 
-void MasterModel::removeStem(const models::Uuid& id) {
+void MasterModel::removeStem(models::Uuid id) {
     stop();
     stemPreview_.reset();
     editSession([&](models::Session& s) {

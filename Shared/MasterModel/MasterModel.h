@@ -174,8 +174,8 @@ public:
     void importStems();
     void setMode(const QString& mode);
     // Drops an edit that makes the stem invalid.
-    void updateStem(const models::Uuid& id, const std::function<void(models::StemTrack&)>& edit);
-    void removeStem(const models::Uuid& id);
+    void updateStem(models::Uuid id, const std::function<void(models::StemTrack&)>& edit);
+    void removeStem(models::Uuid id);
 
     // ---- Presets, WAV export and project packages
     void savePreset();

@@ -5,6 +5,7 @@
 #include "SessionJson.h"
 
 #include <QCollator>
+#include <QLocale>
 #include <QSaveFile>
 
 #include <fcntl.h>
@@ -58,8 +59,13 @@ std::vector<std::filesystem::path> list(const std::filesystem::path& folder) {
     if (error)
         throw platform::posixError(
             error.value(), "Der Preset-Ordner " + quoted(folder) + " konnte nicht gelesen werden.");
-    QCollator collator;
+    // The user's language orders the names; the bare "C" locale would compare bytes, and
+    // neither digit runs by value nor letters case-blind.
+    QLocale language = QLocale::system();
+    if (language.language() == QLocale::C) language = QLocale(QLocale::English);
+    QCollator collator(language);
     collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::sort(found.begin(), found.end(), [&](const auto& a, const auto& b) {
         return collator.compare(QString::fromStdString(a.filename().string()),
                                 QString::fromStdString(b.filename().string())) < 0;

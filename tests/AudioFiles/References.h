@@ -1,10 +1,10 @@
 // Independent measurements of a file: ffmpeg decodes it, libebur128 measures loudness and true
-// peak, sox stats the sample peak and RMS.
+// peak (through the engine tests' reference), sox stats the sample peak and RMS.
 #pragma once
 
 #include "FixtureFolder.h"
 
-#include <ebur128.h>
+#include "Ebur128Reference.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,26 +13,15 @@
 
 namespace kovix::test {
 
-struct Ebur128Reading {
-    double lufs;
-    double truePeakDb; // highest channel
-};
-
-inline Ebur128Reading ebur128Of(const std::vector<float>& frames, unsigned channels, double rate) {
-    ebur128_state* state =
-        ebur128_init(channels, unsigned(rate), EBUR128_MODE_I | EBUR128_MODE_TRUE_PEAK);
-    ebur128_add_frames_float(state, frames.data(), frames.size() / channels);
-    Ebur128Reading reading{};
-    ebur128_loudness_global(state, &reading.lufs);
-    double highest = 0;
-    for (unsigned c = 0; c < channels; ++c) {
-        double peak = 0;
-        ebur128_true_peak(state, c, &peak);
-        highest = std::max(highest, peak);
+// Interleaved samples of one or two channels through libebur128.
+inline Ebur128Reading ebur128Of(const std::vector<float>& interleaved, unsigned channels,
+                                double rate) {
+    std::vector<float> left, right;
+    for (std::size_t i = 0; i < interleaved.size(); i += channels) {
+        left.push_back(interleaved[i]);
+        if (channels == 2) right.push_back(interleaved[i + 1]);
     }
-    reading.truePeakDb = 20 * std::log10(highest);
-    ebur128_destroy(&state);
-    return reading;
+    return ebur128Measure(left, channels == 2 ? &right : nullptr, rate);
 }
 
 // The file as ffmpeg decodes it.

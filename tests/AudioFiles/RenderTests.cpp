@@ -99,6 +99,16 @@ TEST(Render, ReplacesAnExistingDestinationAndCreatesAMissingOne) {
     EXPECT_DOUBLE_EQ(fractions.back(), 1.0);
 }
 
+TEST(Render, ASourceWithoutFramesGivesAFileWithoutFrames) {
+    FixtureFolder folder;
+    const auto source = folder / "empty.wav";
+    platform::createWavWriter(source, {44100, 1, 16, false})->close();
+    renderWith(models::Session{}, source, folder / "render.wav");
+    const auto render = AudioFiles::open(folder / "render.wav");
+    EXPECT_EQ(render->lengthFrames(), 0);
+    EXPECT_EQ(render->channelCount(), 2u);
+}
+
 TEST(Render, AWriterFailingMidFileLeavesTheDestinationAndNoTemporary) {
     FixtureFolder folder;
     const auto source = folder / "song.wav";

@@ -91,6 +91,12 @@ public:
         }
     }
 
+    // How many functions have been handed over so far.
+    std::uint64_t handed() const {
+        const std::lock_guard lock(state_->mutex);
+        return state_->handed;
+    }
+
 private:
     struct State {
         std::shared_ptr<ManualMainLoop> loop;
@@ -152,6 +158,10 @@ struct FileFixture {
         std::shared_ptr<platform::ManualPullOutput> output;
         {
             const std::lock_guard lock(outputs->mutex);
+            if (outputs->made.empty()) {
+                ADD_FAILURE() << "no output to pull";
+                return 0;
+            }
             output = outputs->made.back();
         }
         std::vector<float> left(frames), right(frames);

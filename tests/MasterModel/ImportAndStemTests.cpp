@@ -3,6 +3,7 @@
 #include "FileTestSupport.h"
 
 #include "ProgressThrottle.h"
+#include "References.h"
 
 #include "MasterError.h"
 
@@ -134,7 +135,7 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     EXPECT_TRUE(f.panels->requests.at(0).multiple);
     ASSERT_TRUE(f.finishJob());
 
-    const auto& session = f.model->session();
+    const auto session = f.model->session();
     EXPECT_EQ(session.mode, "Stems");
     ASSERT_EQ(session.stems.size(), 3u);
     EXPECT_EQ(session.stems[2].name, "Keys");
@@ -161,7 +162,8 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     EXPECT_FALSE(f.model->startingPlayback());
     EXPECT_EQ(f.outputCount(), builds);
     EXPECT_FALSE(f.model->session().song); // the sum no longer matches
-    const float loudest = f.pull(40);
+    f.pull(30);                            // the mutes glide in, behind the limiter's look-ahead
+    const float loudest = f.pull(10);
     EXPECT_LT(loudest, 1e-4f);
 
     // An invalid edit is dropped without a message.
@@ -269,6 +271,34 @@ TEST(Mode, SwitchingRestoresTheSongProfileOrAnalysesTheSongAgain) {
     f.model->setMode(QStringLiteral("Stereo"));
     f.model->setMode(QStringLiteral("Mono"));
     EXPECT_EQ(f.model->status(), status);
+}
+
+} // namespace
+} // namespace kovix::workflow::test
+
+namespace kovix::workflow::test {
+namespace {
+
+// The model's end waits for its running job, so an export leaves no hidden temporary beside
+// its destination; the job's outcome then finds no model and is dropped.
+TEST(JobsConcurrency, TheModelsEndWaitsForTheRunningExport) {
+    FileFixture f;
+    const auto song = f.folder / "Song.wav";
+    kovix::test::run(kovix::test::musicLike(2, 44100, song));
+    f.panels->answer({song});
+    f.model->importAudio(false);
+    ASSERT_TRUE(f.finishJob());
+    const auto out = f.folder / "out";
+    std::filesystem::create_directory(out);
+    f.panels->answer({out / "Song-Master.wav"});
+    f.model->exportWAV();
+    EXPECT_TRUE(f.model->busy());
+    f.model.reset();
+    f.loop->advance(1s); // delivers to the ended model: dropped
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(out))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"Song-Master.wav"});
 }
 
 } // namespace

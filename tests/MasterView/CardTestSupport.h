@@ -13,9 +13,12 @@
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QVBoxLayout>
 
 #include <clocale>
@@ -70,6 +73,31 @@ struct FileWindowFixture {
         std::filesystem::create_directories(files.presetRoot);
         files.deliver = [loop = loop](std::function<void()> work) { loop->post(std::move(work)); };
         model = std::make_unique<workflow::MasterModel>(loop, nullptr, std::move(files));
+    }
+
+    // A stereo sine made by sox in the fixture's folder.
+    std::filesystem::path sine(const QString& name, double seconds) const {
+        const QString file = folder.filePath(name);
+        QProcess sox;
+        sox.start(QStringLiteral("sox"),
+                  {QStringLiteral("-n"), QStringLiteral("-r"), QStringLiteral("44100"),
+                   QStringLiteral("-c"), QStringLiteral("2"), file, QStringLiteral("synth"),
+                   QString::number(seconds), QStringLiteral("sine"), QStringLiteral("440"),
+                   QStringLiteral("gain"), QStringLiteral("-12")});
+        if (!sox.waitForFinished(30000) || sox.exitCode() != 0) qWarning("sox failed");
+        return file.toStdString();
+    }
+
+    // Runs the work the model's job hands back until the job is over (at most 60 s).
+    bool finishJob() {
+        QElapsedTimer waited;
+        waited.start();
+        while (model->busy() && waited.elapsed() < 60000) {
+            loop->runPending();
+            QThread::msleep(2);
+        }
+        QCoreApplication::processEvents();
+        return !model->busy();
     }
 };
 

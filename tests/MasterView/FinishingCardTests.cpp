@@ -206,6 +206,30 @@ private slots:
         QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{24});
         QCOMPARE(fixture.model->session().exportOptions.bits, std::int64_t{24});
     }
+
+    // After an export the summary stands under its caption, with its line breaks, selectable.
+    void summaryAfterAnExport() {
+        test::FileWindowFixture fixture;
+        Shown shown(fixture);
+        QVERIFY(!shows(shown, "exportSummaryBlock"));
+        fixture.panels->answers.push_back(fixture.sine(QStringLiteral("Mix.wav"), 1));
+        fixture.model->importAudio(false);
+        QVERIFY(fixture.finishJob());
+        QVERIFY(fixture.model->session().song);
+        fixture.panels->answers.push_back(
+            fixture.folder.filePath(QStringLiteral("Master.wav")).toStdString());
+        fixture.model->exportWAV();
+        QVERIFY(fixture.finishJob());
+        QVERIFY(!fixture.model->exportSummary().isEmpty());
+        QVERIFY(shows(shown, "exportSummaryBlock"));
+        QCOMPARE(labelText(shown, "summaryCaption"), QStringLiteral("LETZTER GEPRÜFTER EXPORT"));
+        auto* summary = shown.find<QLabel>(QStringLiteral("exportSummary"));
+        QCOMPARE(summary->text(), fixture.model->exportSummary());
+        QVERIFY(summary->text().contains(QLatin1Char('\n')));
+        QVERIFY(summary->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QVERIFY(!test::screenshot(shown.window, QStringLiteral("card06-after-export")).isNull());
+        QVERIFY(summary->height() > 3 * summary->fontMetrics().height()); // nothing cut off
+    }
 };
 
 KM_VIEW_TEST_MAIN(FinishingCardTests)

@@ -271,6 +271,19 @@ private slots:
             QCOMPARE(labelText(shown, "limiterNote"), kLimiterOff);
         }
     }
+
+    // While the unprocessed signal is heard the listening note says so.
+    void listeningNoteFollowsTheComparison() {
+        WindowFixture fixture(Situation::PluginMaster);
+        Shown shown(fixture);
+        models::Session original = fixture.model->session();
+        original.settings.bypass = 1;
+        fixture.model->setSession(original);
+        QCoreApplication::processEvents();
+        QCOMPARE(labelText(shown, "listeningNote"),
+                 QStringLiteral("Original aktiv · Oben zur bearbeiteten Version wechseln, um deine "
+                                "Änderungen zu hören."));
+    }
 };
 
 KM_VIEW_TEST_MAIN(ProcessingCardTests)

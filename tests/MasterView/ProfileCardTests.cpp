@@ -205,6 +205,20 @@ private slots:
         QVERIFY(!test::screenshot(songCard.window, QStringLiteral("card01-with-profile")).isNull());
     }
 
+    // The load buttons open the model's panels for a song and for a reference.
+    void loadButtonsAskForFiles() {
+        test::FileWindowFixture fixture;
+        Shown song(fixture, false);
+        Shown reference(fixture, true);
+        QTest::mouseClick(song.find<ActionButton>(QStringLiteral("loadButton")), Qt::LeftButton);
+        QTest::mouseClick(reference.find<ActionButton>(QStringLiteral("loadButton")),
+                          Qt::LeftButton);
+        QCOMPARE(fixture.panels->requests.size(), std::size_t{2});
+        QCOMPARE(fixture.panels->requests[0].message,
+                 QStringLiteral("Ungemasterten Mix auswählen"));
+        QCOMPARE(fixture.panels->requests[1].message, QStringLiteral("Referenzsong auswählen"));
+    }
+
     // Start, then end without a usable signal: the button turns primary with "stop.circle"
     // while analysing; the message is secondary during the analysis and orange afterwards.
     void liveAnalysisButtonAndMessage() {

@@ -2,6 +2,7 @@
 
 #include "ReadoutText.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -39,6 +40,14 @@ QLabel* fixedLabel(const QString& text, int width, int pointSize) {
     label->setFont(fontOfSize(QStringLiteral("DejaVu Sans"), pointSize));
     label->setFixedWidth(width);
     return label;
+}
+
+QFrame* divider() {
+    auto* line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
+    return line;
 }
 
 QHBoxLayout* rowLayout(QWidget* owner, int spacing) {

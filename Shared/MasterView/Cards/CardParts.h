@@ -9,6 +9,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QFrame;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
@@ -24,6 +25,9 @@ QLabel* smallCaptionText(const QString& text, const QString& objectName,
                          const QColor& colour = secondaryText());
 // A plain label fixed to `width` points, text at the left.
 QLabel* fixedLabel(const QString& text, int width, int pointSize = 12);
+
+// A thin horizontal rule between blocks of a card.
+QFrame* divider();
 
 // Layouts without margins on a new or given widget.
 QHBoxLayout* rowLayout(QWidget* owner, int spacing);

@@ -168,17 +168,15 @@ QWidget* FinishingCard::summaryBlock() {
     summary_ = new QWidget;
     summary_->setObjectName(QStringLiteral("exportSummaryBlock"));
     QVBoxLayout* layout = columnLayout(summary_, 12);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
-    layout->addWidget(line);
+    layout->addWidget(divider());
     layout->addWidget(captionText(QStringLiteral("LETZTER GEPRÜFTER EXPORT"),
                                   QStringLiteral("summaryCaption"), accent()));
     summaryText_ = new QLabel;
     summaryText_->setObjectName(QStringLiteral("exportSummary"));
     summaryText_->setTextFormat(Qt::PlainText);
     summaryText_->setFont(fontOfSize(QStringLiteral("DejaVu Sans Mono"), 12));
+    // Every line of the summary stays visible, however little room the card is offered.
+    summaryText_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     summaryText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     layout->addWidget(summaryText_);
     return summary_;
@@ -214,8 +212,8 @@ void FinishingCard::refresh() {
         showChecked(dither_, session.exportOptions.dither);
         showChecked(normalize_, session.exportOptions.normalize);
     }
-    setVisibleIfDifferent(summary_, !model_.exportSummary().isEmpty());
     setTextIfDifferent(summaryText_, model_.exportSummary());
+    setVisibleIfDifferent(summary_, !model_.exportSummary().isEmpty());
     // The export options take no change step; the plug-in's saved document must still follow
     // them, whoever changed them.
     if (!(session.exportOptions == shownExport_)) {

@@ -43,14 +43,6 @@ double clampedInto(double value, double lower, double upper) {
     return raised < upper ? raised : upper;
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
-    return line;
-}
-
 // A number field of the card: one fraction digit, 58 wide.
 void shapeField(NumberField& field, const QString& help) {
     field.setFixedWidth(58);

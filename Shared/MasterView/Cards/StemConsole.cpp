@@ -53,12 +53,8 @@ StemConsole::StemConsole(workflow::MasterModel& model, QWidget* parent)
     rowsLayout_ = columnLayout(rowsBox_, 0);
     column->addWidget(rowsBox_);
 
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 30);"));
     column->addSpacing(4);
-    column->addWidget(line);
+    column->addWidget(divider());
     column->addSpacing(4);
     column->addWidget(outputArea());
     frame_->setContent(content);

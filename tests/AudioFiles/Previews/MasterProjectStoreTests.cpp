@@ -264,6 +264,13 @@ TEST_F(ProjectStoreTest, UnsafeNamesAndLinksOutAreRefused) {
     }
     ::close(socketFd);
 
+    // A stem's file name passes the session's validation with a control character in it; the
+    // store refuses it all the same.
+    auto controlInStem = original;
+    controlInStem["session"]["stems"][0]["fileName"] = "Drums\x1b.wav";
+    writeText(package / "Project.json", controlInStem.dump());
+    EXPECT_EQ(loadFailure(package), "invalidPreset");
+
     // "Audio" itself a link out of the package.
     std::filesystem::create_directories(folder / "elsewhere" / "Audio");
     for (const auto& entry : std::filesystem::directory_iterator(audio))

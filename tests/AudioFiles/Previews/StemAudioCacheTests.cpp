@@ -30,6 +30,7 @@ public:
     double sampleRate() const noexcept override { return rate_; }
     std::int64_t lengthFrames() const noexcept override { return frames_; }
     std::int64_t framePosition() const noexcept override { return 0; }
+    bool holdsPlainSamples() const noexcept override { return true; }
     std::uint32_t read(float* const*, std::uint32_t) override { return 0; }
 
 private:

@@ -1,0 +1,85 @@
+// The song preview through the real audio output: PortAudio on a private JACK dummy server,
+// recorded by a JACK client. Real time passes here, so this test waits for the audio.
+#include "FileTestSupport.h"
+
+#include "JackDummyServer.h"
+
+#include <atomic>
+#include <thread>
+
+namespace kovix::workflow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The system's output, watched, so the test can let the server go only after the output's
+// last cycle (the preview stops it on its own queue).
+class WatchedOutput final : public platform::AudioOutput {
+public:
+    explicit WatchedOutput(std::shared_ptr<std::atomic<int>> running)
+        : running_(std::move(running)) {}
+    void start(double sampleRate, platform::RenderCallback render) override {
+        inner_->start(sampleRate, std::move(render));
+        ++*running_;
+    }
+    void stop() noexcept override {
+        const bool wasRunning = !stopped_.exchange(true);
+        inner_->stop();
+        if (wasRunning) --*running_;
+    }
+    ~WatchedOutput() override { stop(); }
+
+private:
+    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::shared_ptr<std::atomic<int>> running_;
+    std::atomic<bool> stopped_{false};
+};
+
+bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+TEST(PlaybackOnJack, TheSongPlaysThroughTheChainInRealTime) {
+    kovix::test::JackDummyServer server(48000, 256);
+    kovix::test::FixtureFolder folder;
+    auto loop = std::make_shared<ManualMainLoop>();
+    auto panels = std::make_shared<ScriptedPanels>();
+    WakingHandOver handOver(loop);
+    auto running = std::make_shared<std::atomic<int>>(0);
+    {
+        FileServices files;
+        files.panels = panels;
+        files.presetRoot = folder / "Presets";
+        files.deliver = handOver.executor();
+        files.makeOutput = [running] { return std::make_shared<WatchedOutput>(running); };
+        MasterModel model(loop, nullptr, std::move(files));
+
+        panels->answer({sine(folder, "Song.wav", "-r 48000 -c 2 -b 16", 2)});
+        model.importAudio(false);
+        ASSERT_TRUE(handOver.settle([&] { return !model.busy(); }));
+        ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
+        ASSERT_FALSE(model.error()) << model.error()->toStdString();
+
+        kovix::test::JackRecorder recorder(48000 * 2);
+        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        model.listen(true);
+        ASSERT_TRUE(waitFor([&] { return recorder.frames() > 24000; }));
+        loop->advance(100ms); // the poll reads the position the audio thread reached
+        EXPECT_GT(model.position(), 0.2);
+        EXPECT_EQ(model.playing(), QStringLiteral("Master"));
+        float loudest = 0;
+        for (std::size_t i = 0; i < recorder.frames(); ++i)
+            loudest = std::max(loudest, std::abs(recorder.left()[i]));
+        EXPECT_GT(loudest, 0.05f);
+        model.stop();
+    }
+    EXPECT_TRUE(waitFor([&] { return *running == 0; })); // before the server goes
+}
+
+} // namespace
+} // namespace kovix::workflow::test

@@ -1,0 +1,138 @@
+// Preview playback in the application through manual-pull outputs: the test pulls the audio
+// cycles itself and moves virtual time for the poll.
+#include "FileTestSupport.h"
+
+namespace kovix::workflow::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A song imported and its preview ready; 44.1 kHz, so a pull of 512 frames is 11.6 ms.
+struct SongFixture : FileFixture {
+    explicit SongFixture(double seconds = 3) {
+        panels->answer({sine(folder, "Song.wav", "-r 44100 -c 2 -b 16", seconds)});
+        model->importAudio(false);
+        EXPECT_TRUE(finishJob());
+        EXPECT_TRUE(finishBuild());
+    }
+    void poll() { loop->advance(100ms); }
+};
+
+TEST(Playback, SwitchingPausingAndStopping) {
+    SongFixture f;
+    f.model->listen(true);
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_TRUE(f.model->hearingMaster());
+    EXPECT_GT(f.pull(20), 0.01f);
+    f.poll();
+    const double playedMaster = f.model->position();
+    EXPECT_GT(playedMaster, 0.2);
+
+    // Original without a restart: the same output, the position goes on.
+    f.model->listen(false);
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Original"));
+    EXPECT_FALSE(f.model->hearingMaster());
+    f.pull(10);
+    f.poll();
+    EXPECT_GT(f.model->position(), playedMaster);
+    EXPECT_EQ(f.outputCount(), 1u);
+
+    f.model->pausePlayback();
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Pause"));
+    EXPECT_TRUE(f.model->paused());
+    const double pausedAt = f.model->position();
+    f.pull(10);
+    f.poll();
+    EXPECT_DOUBLE_EQ(f.model->position(), pausedAt);
+    f.model->pausePlayback(); // resumes with the current choice
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Original"));
+    EXPECT_FALSE(f.model->paused());
+
+    f.model->stop();
+    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
+    f.poll();
+    EXPECT_DOUBLE_EQ(f.model->position(), 0);
+    f.model->pausePlayback(); // a stopped preview stays stopped
+    EXPECT_EQ(f.model->playing(), QString());
+}
+
+TEST(Playback, AtTheEndThePollClearsPlayingAndKeepsThePosition) {
+    SongFixture f(0.6);
+    f.model->listen(false);
+    f.pull(70); // 0.8 s: past the end
+    f.poll();
+    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_FALSE(f.model->paused());
+    EXPECT_NEAR(f.model->position(), 0.6, 0.02);
+    EXPECT_NEAR(f.model->readout().snapshot().duration, 0, 1e-9); // whole seconds
+    f.model->listen(true);                                        // from the end it starts again
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    f.pull(2);
+    f.poll();
+    EXPECT_LT(f.model->position(), 0.1);
+}
+
+TEST(Playback, TwoQuickListensBuildOnceAndStartOnce) {
+    FileFixture f;
+    f.panels->answer({sine(f.folder, "Song.wav", "-r 44100 -c 2 -b 16", 1)});
+    f.model->importAudio(false);
+    ASSERT_TRUE(f.finishJob());
+    f.model->stop(); // the import's own build is dropped
+    f.model->listen(true);
+    f.model->listen(true);
+    EXPECT_TRUE(f.model->startingPlayback());
+    EXPECT_EQ(f.model->status(),
+              QStringLiteral("Song wird für die Echtzeit-Wiedergabe zwischengespeichert …"));
+    ASSERT_TRUE(f.finishBuild());
+    EXPECT_EQ(f.outputCount(), 2u); // the dropped one and this one
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->status(),
+              QStringLiteral("Echtzeit aktiv – Original/Master und Klangregler wirken sofort."));
+    EXPECT_GT(f.pull(20), 0.01f);
+}
+
+TEST(Playback, StopDuringABuildDropsItsResult) {
+    FileFixture f;
+    f.panels->answer({sine(f.folder, "Song.wav", "-r 44100 -c 2 -b 16", 1)});
+    f.model->importAudio(false);
+    ASSERT_TRUE(f.finishJob());
+    ASSERT_TRUE(f.model->startingPlayback());
+    const auto handed = f.handOver.handed();
+    f.model->stop();
+    EXPECT_FALSE(f.model->startingPlayback());
+    ASSERT_TRUE(f.handOver.settle([&] { return f.handOver.handed() > handed; }));
+    f.loop->runPending();
+    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
+    f.model->listen(true); // nothing was kept: a new build starts
+    EXPECT_TRUE(f.model->startingPlayback());
+    ASSERT_TRUE(f.finishBuild());
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+}
+
+TEST(Playback, ListeningWithoutMaterialOnlySetsTheError) {
+    FileFixture f;
+    f.model->listen(true);
+    EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst einen Song als Datei laden."));
+    f.model->setMode(QStringLiteral("Stems"));
+    f.model->listen(true);
+    EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stem-Dateien laden."));
+    EXPECT_EQ(f.model->playing(), QString());
+}
+
+TEST(Playback, ResetMetersKeepsPlayingAndThePosition) {
+    SongFixture f;
+    f.model->listen(true);
+    f.pull(40);
+    f.poll();
+    EXPECT_GT(f.model->readout().snapshot().rms, -100);
+    const double position = f.model->position();
+    f.model->resetMeters();
+    EXPECT_EQ(f.model->readout().snapshot().rms, -180);
+    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_DOUBLE_EQ(f.model->position(), position);
+}
+
+} // namespace
+} // namespace kovix::workflow::test
