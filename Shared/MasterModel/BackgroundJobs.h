@@ -38,7 +38,7 @@ void MasterModel::run(const QString& statusText, std::function<T(const JobProgre
         } catch (...) {
             failure = std::current_exception();
         }
-        deliver([model, done, value = std::move(value), failure]() mutable {
+        deliver([model, done, value = std::move(value), failure = std::move(failure)]() mutable {
             if (!model) return;
             model->finishJob(failure);
             if (!failure) done(std::move(*value));
