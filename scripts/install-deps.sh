@@ -22,6 +22,9 @@ packages=(
   qt6-base-dev fonts-dejavu-core fontconfig xvfb xauth x11-apps imagemagick
   # independent references used by the tests and benchmarks
   libebur128-dev sox libsox-fmt-mp3 ffmpeg
+  # the application's desktop entry and package type are checked with the real tools; Ctrl+Q
+  # reaches the real window under Xvfb
+  desktop-file-utils shared-mime-info xdotool
 )
 
 # A German locale, so tests can prove that texts ignore the process locale.

@@ -30,4 +30,10 @@ inline constexpr const char* kMonoListening =
     "Legt links und rechts nur zum Anhören zusammen. So merkst du, ob Töne verschwinden. Dein "
     "Stereo-Export bleibt unverändert.";
 
+inline constexpr const char* kChannelBanner =
+    "Die Frequenzpunkte und Klangregler darunter verändern nur diesen gewählten Kanal. Stereo und "
+    "Export im Bereich 06 betreffen immer die Master-Summe.";
+inline constexpr const char* kMasterSum =
+    "Wählt die gemeinsame Summe aller hörbaren Stems für EQ, Kompressor und Limiter aus.";
+
 } // namespace kovix::view::tooltip

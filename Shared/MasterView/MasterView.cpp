@@ -1,0 +1,80 @@
+#include "MasterView.h"
+
+#include "Look.h"
+#include "MasterModel.h"
+#include "TransportBar.h"
+#include "Window/CardColumn.h"
+#include "Window/ErrorAlert.h"
+#include "Window/StatusBar.h"
+#include "Window/WindowHeader.h"
+
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace kovix::view {
+namespace {
+
+// A one-point separator line at 40 % opacity.
+class Divider final : public QWidget {
+public:
+    Divider() {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QColor line = primaryText();
+        line.setAlphaF(line.alphaF() * 0.4f * 0.5f); // the separator's own half strength, at 40 %
+        painter.fillRect(rect(), line);
+    }
+};
+
+} // namespace
+
+MasterView::MasterView(workflow::MasterModel& model, QWidget* parent)
+    : QWidget(parent), column_(new CardColumn(model)) {
+    setObjectName(QStringLiteral("masterView"));
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+    // The window's own colours, also inside a host whose palette differs.
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, windowBackground());
+    colours.setColor(QPalette::WindowText, primaryText());
+    colours.setColor(QPalette::Highlight, accent());
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new WindowHeader(model.isPlugin());
+    header->setObjectName(QStringLiteral("windowHeader"));
+    stack->addWidget(header);
+    auto* transport = new TransportBar(model);
+    transport->setObjectName(QStringLiteral("transportBar"));
+    stack->addWidget(transport);
+    stack->addWidget(new Divider);
+
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("cardScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    column_->setObjectName(QStringLiteral("cardColumn"));
+    scroll->setWidget(column_);
+    scroll->viewport()->setAutoFillBackground(false);
+    column_->setAutoFillBackground(false);
+    stack->addWidget(scroll, 1);
+
+    stack->addWidget(new Divider);
+    auto* status = new StatusBar(model);
+    status->setObjectName(QStringLiteral("statusBar"));
+    stack->addWidget(status);
+
+    new ErrorAlert(model, *this);
+}
+
+} // namespace kovix::view
