@@ -7,6 +7,7 @@
 #include "PlaybackClock.h"
 #include "PluginRoleBar.h"
 #include "RefreshBridge.h"
+#include "SegmentedControl.h"
 #include "WindowHelp.h"
 
 #include <QCheckBox>
@@ -33,9 +34,34 @@ QHBoxLayout* buttonRow(QWidget* row) {
     return layout;
 }
 
+// A caption in a frame of fixed width, its text at the left.
+QLabel* framedCaption(const QString& text, int width) {
+    auto* label = new QLabel(text);
+    setCaptionStyle(*label);
+    label->setFixedWidth(width);
+    return label;
+}
+
 template <class Widget>
 void setEnabledIfDifferent(Widget* widget, bool enabled) {
     if (widget->isEnabled() != enabled) widget->setEnabled(enabled);
+}
+
+// Runs a model command on a click, then refreshes the bar, so a refused command leaves no
+// control out of step.
+template <class Command>
+void runOnClick(QPushButton* button, TransportBar* bar, Command command) {
+    QObject::connect(button, &QPushButton::clicked, bar, [bar, command] {
+        command();
+        bar->refresh();
+    });
+}
+
+ActionButton* namedButton(const QString& title, const QString& symbol, const QString& objectName,
+                          bool primary = false) {
+    auto* button = new ActionButton(title, symbol, primary);
+    button->setObjectName(objectName);
+    return button;
 }
 
 } // namespace
@@ -49,6 +75,10 @@ TransportBar::TransportBar(workflow::MasterModel& model, QWidget* parent)
         roleBar_ = new PluginRoleBar(model_);
         roleBar_->setObjectName(QStringLiteral("roleBar"));
         column->addWidget(roleBar_);
+        column->addWidget(comparisonRow());
+    } else {
+        column->addWidget(modeRow());
+        column->addWidget(transportRow());
     }
     column->addWidget(historyRow());
     column->addWidget(clockRow());
@@ -56,6 +86,81 @@ TransportBar::TransportBar(workflow::MasterModel& model, QWidget* parent)
     auto* bridge = new RefreshBridge(this, [this] { refresh(); });
     bridge->watchAllSignals(model_);
     refresh();
+}
+
+QWidget* TransportBar::modeRow() {
+    modeRow_ = new QWidget;
+    modeRow_->setObjectName(QStringLiteral("modeRow"));
+    QHBoxLayout* layout = buttonRow(modeRow_);
+    modePicker_ =
+        new SegmentedControl(QStringLiteral("Arbeitsweise"),
+                             {{QStringLiteral("Stereo-Mastering"), QStringLiteral("Stereo")},
+                              {QStringLiteral("Stem-Mastering"), QStringLiteral("Stems")}});
+    modePicker_->setObjectName(QStringLiteral("modePicker"));
+    modePicker_->setFixedWidth(310);
+    modePicker_->setToolTip(QString::fromUtf8(tooltip::kWorkingMode));
+    connect(modePicker_, &SegmentedControl::chosen, this, [this](const QString& mode) {
+        model_.setMode(mode);
+        refresh(); // a refused switch snaps back
+    });
+    auto* open = namedButton(QStringLiteral("Projekt öffnen"), QStringLiteral("folder"),
+                             QStringLiteral("openProjectButton"));
+    open->setOwnHelp(QString::fromUtf8(tooltip::kOpenProject));
+    runOnClick(open, this, [this] { model_.openProject(); });
+    auto* save =
+        namedButton(QStringLiteral("Projekt speichern"), QStringLiteral("square.and.arrow.down"),
+                    QStringLiteral("saveProjectButton"));
+    save->setOwnHelp(QString::fromUtf8(tooltip::kSaveProject));
+    runOnClick(save, this, [this] { model_.saveProject(); });
+    layout->addWidget(framedCaption(QStringLiteral("Arbeitsweise"), 108));
+    layout->addWidget(modePicker_);
+    layout->addStretch(1);
+    layout->addWidget(open);
+    layout->addWidget(save);
+    return modeRow_;
+}
+
+void TransportBar::addListenButtons(QHBoxLayout& layout) {
+    original_ = namedButton(QStringLiteral("Original"), QStringLiteral("waveform"),
+                            QStringLiteral("originalButton"));
+    runOnClick(original_, this, [this] { model_.listen(false); });
+    master_ = namedButton(QStringLiteral("Master"), QStringLiteral("waveform.path"),
+                          QStringLiteral("masterButton"));
+    runOnClick(master_, this, [this] { model_.listen(true); });
+    layout.addWidget(original_);
+    layout.addWidget(master_);
+}
+
+// The plug-in's comparison: the host plays, these buttons only switch the chain's bypass.
+QWidget* TransportBar::comparisonRow() {
+    auto* row = new QWidget;
+    QHBoxLayout* layout = buttonRow(row);
+    addListenButtons(*layout);
+    master_->setOwnHelp(QString::fromUtf8(tooltip::kPluginComparison));
+    layout->addStretch(1);
+    layout->addWidget(caption(QStringLiteral("Wiedergabe · Loop · Solo · Panorama → Logic"),
+                              QStringLiteral("hostComparisonNote")));
+    return row;
+}
+
+QWidget* TransportBar::transportRow() {
+    auto* row = new QWidget;
+    QHBoxLayout* layout = buttonRow(row);
+    auto* start = namedButton(QStringLiteral("Start"), QStringLiteral("play.fill"),
+                              QStringLiteral("startButton"), true);
+    runOnClick(start, this, [this] { model_.listen(model_.hearingMaster()); });
+    pause_ = namedButton(QStringLiteral("Pause"), QStringLiteral("pause.fill"),
+                         QStringLiteral("pauseButton"));
+    runOnClick(pause_, this, [this] { model_.pausePlayback(); });
+    auto* stop = namedButton(QStringLiteral("Stopp"), QStringLiteral("stop.fill"),
+                             QStringLiteral("stopButton"));
+    runOnClick(stop, this, [this] { model_.stop(); });
+    layout->addWidget(start);
+    layout->addWidget(pause_);
+    layout->addWidget(stop);
+    addListenButtons(*layout);
+    layout->addStretch(1);
+    return row;
 }
 
 QWidget* TransportBar::historyRow() {
@@ -69,14 +174,8 @@ QWidget* TransportBar::historyRow() {
     redo_->setObjectName(QStringLiteral("redoButton"));
     redo_->setOwnHelp(QString::fromUtf8(tooltip::kRedo));
     addClickShortcut(*redo_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(undo_, &QPushButton::clicked, this, [this] {
-        model_.undo();
-        refresh();
-    });
-    connect(redo_, &QPushButton::clicked, this, [this] {
-        model_.redo();
-        refresh();
-    });
+    runOnClick(undo_, this, [this] { model_.undo(); });
+    runOnClick(redo_, this, [this] { model_.redo(); });
     layout->addWidget(undo_);
     layout->addWidget(redo_);
     layout->addStretch(1);
@@ -113,6 +212,18 @@ QWidget* TransportBar::clockRow() {
 void TransportBar::refresh() {
     if (roleBar_) roleBar_->refresh();
     const bool busy = model_.busy();
+    if (modeRow_) {
+        setEnabledIfDifferent(modeRow_, !busy);
+        const QSignalBlocker blocker(modePicker_);
+        modePicker_->setValue(QString::fromStdString(model_.session().mode));
+    }
+    if (pause_) {
+        const bool paused = model_.paused();
+        pause_->setTitle(paused ? QStringLiteral("Fortsetzen") : QStringLiteral("Pause"));
+        pause_->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+        setEnabledIfDifferent(pause_, !model_.playing().isEmpty());
+    }
+    refreshListenButtons();
     setEnabledIfDifferent(undo_, !busy && model_.canUndo());
     setEnabledIfDifferent(redo_, !busy && model_.canRedo());
     if (clock_) clock_->setStarting(model_.startingPlayback());
@@ -120,6 +231,17 @@ void TransportBar::refresh() {
         const QSignalBlocker blocker(mono_);
         if (mono_->isChecked() != model_.monitorMono()) mono_->setChecked(model_.monitorMono());
     }
+}
+
+void TransportBar::refreshListenButtons() {
+    const bool master = model_.hearingMaster();
+    original_->setPrimary(!master);
+    master_->setPrimary(master);
+    const bool stemMode = model_.stemMode();
+    original_->setStemMode(stemMode);
+    master_->setStemMode(stemMode);
+    master_->setTitle(model_.pluginStem() ? QStringLiteral("Bearbeitet")
+                                          : QStringLiteral("Master"));
 }
 
 } // namespace kovix::view
