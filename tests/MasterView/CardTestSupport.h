@@ -14,6 +14,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
@@ -130,6 +131,20 @@ struct CardWindow {
         return card->template findChild<Widget*>(name);
     }
 };
+
+// Whether the card shows the named widget.
+template <class Card>
+bool shows(const CardWindow<Card>& shown, const char* name) {
+    auto* widget = shown.template find<QWidget>(QString::fromLatin1(name));
+    return widget && widget->isVisibleTo(shown.card);
+}
+
+// The named label's text while the card shows it, else empty.
+template <class Card>
+QString labelText(const CardWindow<Card>& shown, const char* name) {
+    return shows(shown, name) ? shown.template find<QLabel>(QString::fromLatin1(name))->text()
+                              : QString();
+}
 
 enum class Commit { Return, FocusLoss };
 

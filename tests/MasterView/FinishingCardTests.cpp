@@ -24,13 +24,6 @@ namespace {
 
 using Shown = test::CardWindow<FinishingCard>;
 
-bool shows(const Shown& shown, const char* name) {
-    auto* widget = shown.find<QWidget>(QString::fromLatin1(name));
-    return widget && widget->isVisibleTo(shown.card);
-}
-QString labelText(const Shown& shown, const char* name) {
-    return shows(shown, name) ? shown.find<QLabel>(QString::fromLatin1(name))->text() : QString();
-}
 
 constexpr kovix::platform::ParameterAddress kWidthAddress = 300;
 constexpr kovix::platform::ParameterAddress kTruePeakAddress = 301;

@@ -54,10 +54,6 @@ const QString kResetMetersHelp = QStringLiteral(
 
 using Shown = test::CardWindow<ProcessingCard>;
 
-QString labelText(const Shown& shown, const char* name) {
-    auto* label = shown.find<QLabel>(QString::fromLatin1(name));
-    return label && label->isVisibleTo(shown.card) ? label->text() : QString();
-}
 
 } // namespace
 

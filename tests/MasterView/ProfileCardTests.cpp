@@ -22,10 +22,6 @@ namespace {
 
 using Shown = test::CardWindow<ProfileCard>;
 
-QString labelText(const Shown& shown, const char* name) {
-    auto* label = shown.find<QLabel>(QString::fromLatin1(name));
-    return label && label->isVisibleTo(shown.card) ? label->text() : QString();
-}
 
 QString title(const Shown& shown) {
     return shown.find<MiddleElidedLabel>(QStringLiteral("profileTitle"))->fullText();

@@ -45,10 +45,6 @@ template <class Widget>
 Widget* inRow(StemRow* row, const char* name) {
     return row->findChild<Widget*>(QString::fromLatin1(name));
 }
-bool shows(const Shown& shown, const char* name) {
-    auto* widget = shown.find<QWidget>(QString::fromLatin1(name));
-    return widget && widget->isVisibleTo(shown.card);
-}
 const models::StemTrack& stem(WindowFixture& fixture, std::size_t index) {
     return fixture.model->session().stems[index];
 }

@@ -25,11 +25,6 @@ namespace {
 
 using Shown = test::CardWindow<SuggestionCard>;
 
-bool shows(const Shown& shown, const char* name) {
-    auto* widget = shown.find<QWidget>(QString::fromLatin1(name));
-    return widget && widget->isVisibleTo(shown.card);
-}
-
 // A measured song and a brighter, bassier reference: the suggestion moves with the influence.
 models::Profile profile(const char* name, double low, double high) {
     models::Profile measured;
