@@ -125,7 +125,9 @@ LV2_State_Status restoreState(MasterPlugin& plugin, const StateUrids& u,
             state.emplace(name, toStateValue(u, data, size, type));
     }
     plugin.unit().setFullState(state);
-    plugin.adoptControlPorts();
+    // A state without the plug-in's own properties (jalv restores the bundle's port defaults
+    // this way before it applies its -c values) restored nothing: the ports stay the truth.
+    if (!state.empty()) plugin.adoptControlPorts();
     return LV2_STATE_SUCCESS;
 }
 

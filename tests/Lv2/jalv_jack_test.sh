@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # jalv, a real JACK host, runs the bundle's plug-ins on a JACK dummy server this test starts
 # under a unique name (stopped by pid): both plug-ins load and process a metronome, JACK
-# reports their latency (240 frames at 48 kHz), and `jalv -l` restores a saved session from a
-# state folder while wrong-typed and oversized state folders change nothing and crash nothing.
+# reports their latency (240 frames at 48 kHz), a control value given with -c holds, and
+# `jalv -l` restores a saved session from a state folder while wrong-typed and oversized state
+# folders change nothing and crash nothing.
 #
 # Usage: jalv_jack_test.sh BUNDLE_FOLDER [HOST_ENVIRONMENT]
 # HOST_ENVIRONMENT: variable assignments for jalv (the sanitizer runtime in sanitizer builds).
@@ -10,29 +11,10 @@ set -euo pipefail
 export LV2_PATH="$1"
 read -r -a host_environment <<<"${2:-}"
 work="$(mktemp -d)"
-# Every process this test starts, one pid a line (also from subshells); stopped newest first,
-# so the JACK server goes last.
-started() { echo "$1" >>"$work/pids"; }
-cleanup() {
-    if [ -f "$work/pids" ]; then
-        for pid in $(tac "$work/pids"); do
-            kill "$pid" 2>/dev/null || continue
-            for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-            kill -KILL "$pid" 2>/dev/null || true
-        done
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
-retry() { for _ in $(seq 100); do "$@" >/dev/null 2>&1 && return 0; sleep 0.1; done; return 1; }
+source "$(dirname "$0")/../Support/host_processes.sh"
 has_port() { jack_lsp | grep -qx "$1"; }
 
-server="kovix-lv2-test-$$-$RANDOM"
-jackd --no-realtime -n "$server" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
-started $!
-export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1
-retry jack_lsp || fail "the JACK server did not start: $(cat "$work/jackd.log")"
+start_jack_dummy_server
 jack_metro -n metro -b 240 -f 1000 -A 0.1 -D 100 </dev/null >/dev/null 2>&1 &
 started $!
 retry has_port metro:240_bpm || fail "no metronome"
@@ -94,6 +76,9 @@ grep -q "playback latency = \[ 240 240 \]" "$work/kx_stereo.latency" ||
 awk -v p="$base" 'BEGIN {exit !(p > -25 && p < -15)}' || fail "stereo output peak $base dB"
 mono="$(peak_through_jalv kx_mono urn:kovixmaster:master:mono)"
 louder_by "$mono" "$base" 0 || fail "mono output peak $mono dB, stereo $base dB"
+# A control value the host sets before the first run (after restoring the bundle's defaults).
+lowered="$(peak_through_jalv kx_lowered "$stereo" -c makeup=-6)"
+louder_by "$lowered" "$base" -6 || fail "-c makeup=-6: peak $lowered dB, without it $base dB"
 
 # A session whose output gain is 6 dB; its other fields take their new-session values.
 chain='"input":0,"low":0,"high":0,"threshold":-18,"ratio":1.5,"makeup":6,"ceiling":-1,"mix":100,"bypass":0'
