@@ -2,8 +2,7 @@
 // hosts find through lv2_descriptor. Each instance is one MasterPlugin; errors while making
 // one are reported to the host as a failed instantiation (null), never thrown across the C
 // interface.
-#include "MasterPlugin.h"
-#include "PluginState.h"
+#include "PluginInstance.h"
 #include "PluginUris.h"
 
 #include <lv2/atom/atom.h>
@@ -19,11 +18,7 @@
 namespace {
 
 using kovix::plugin::MasterPlugin;
-
-struct Instance {
-    std::unique_ptr<MasterPlugin> plugin;
-    kovix::plugin::StateUrids urids;
-};
+using Instance = kovix::plugin::PluginInstance;
 
 const void* feature(const LV2_Feature* const* features, const char* uri) {
     for (; features && *features; ++features)
