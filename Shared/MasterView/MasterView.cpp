@@ -6,6 +6,7 @@
 #include "Window/CardColumn.h"
 #include "Window/ErrorAlert.h"
 #include "Window/StatusBar.h"
+#include "Window/ViewTrace.h"
 #include "Window/WindowHeader.h"
 
 #include <QPainter>
@@ -75,6 +76,7 @@ MasterView::MasterView(workflow::MasterModel& model, QWidget* parent)
     stack->addWidget(status);
 
     new ErrorAlert(model, *this);
+    ViewTrace::installFromEnvironment(*this);
 }
 
 } // namespace kovix::view

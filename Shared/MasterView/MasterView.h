@@ -2,8 +2,9 @@
 // scrolling card column, a divider and the status bar, on the window's background, with the error
 // alert. It asks for at least 940 × 720; in a larger window the content stays at the top left
 // and the cards stretch to the width. The view keeps no state of its own: each part refreshes
-// itself from the model, and only user actions call the model. Main thread only; the model must
-// outlive the view.
+// itself from the model, and only user actions call the model. With KOVIX_VIEW_TRACE set, it
+// writes a trace of what it shows (Window/ViewTrace.h). Main thread only; the model must outlive
+// the view.
 #pragma once
 
 #include <QWidget>

@@ -9,6 +9,8 @@ namespace kovix::view {
 
 class TwoLineText final : public QWidget {
     Q_OBJECT
+    // Named as on Qt's own text widgets, so tools that read "text" read the whole status.
+    Q_PROPERTY(QString text READ text WRITE setText)
 
 public:
     explicit TwoLineText(QWidget* parent = nullptr);

@@ -1,0 +1,59 @@
+// An opt-in trace of what a main view shows, for tests that drive the real program or a real
+// plug-in host from outside. When the environment variable KOVIX_VIEW_TRACE names a file, the view
+// writes a snapshot of its visible texts to that file whenever they change; without the variable
+// nothing is installed and nothing runs.
+//
+// Format (stable; other tools parse it): UTF-8 text, one line per visible widget that carries text,
+// in the order of a depth-first walk from the view itself through its children, each line ending
+// in a line break and holding nine fields separated by one tab:
+//   class \t accessibleName \t text \t enabled \t x \t y \t width \t height \t objectName
+// - class: the widget's Qt class name with its namespace ("kovix::view::NumberField", "QLabel").
+// - text: the text of a label, button, line edit, combo box or progress bar as shown (a shortened
+//   label with its "…"), the status line's whole text; for a window (the view when it is one, and a
+//   shown dialog such as the "Hinweis" alert), its title. The alert's message is a QLabel of the
+//   box.
+// - enabled: 1 or 0 (QWidget::isEnabled, so a disabled parent disables its children).
+// - x, y, width, height: the widget's rectangle in global (screen) coordinates, in logical pixels.
+// - In text fields a backslash is written "\\", a tab "\t", a line break "\n" and a carriage
+//   return "\r" (each as two characters).
+// A widget is listed when it is visible and has a non-empty text or accessible name; a widget the
+// card column has scrolled out of view is listed too, its rectangle outside the scroll area's.
+//
+// Rules: the snapshot is taken on the main thread every kInterval and written only when it differs
+// from the last one written, through a temporary file renamed over the trace, so a reader sees the
+// old snapshot or the new one, never a part. A file that cannot be written is tried again at the
+// next tick. Main thread only; the trace lives and dies with its view.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+
+class QWidget;
+
+namespace kovix::view {
+
+class ViewTrace final : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kInterval{150};
+    static constexpr const char* kVariable = "KOVIX_VIEW_TRACE";
+
+    // Installs a trace on `view` when KOVIX_VIEW_TRACE is set; does nothing otherwise.
+    static void installFromEnvironment(QWidget& view);
+
+    // What `view` shows now, in the format above.
+    static QString snapshot(const QWidget& view);
+
+private:
+    ViewTrace(QWidget& view, QString path);
+    void writeWhenChanged();
+
+    QWidget& view_;
+    QString path_;
+    QString written_;
+};
+
+} // namespace kovix::view

@@ -1,0 +1,79 @@
+// The opt-in view trace: a shown main view writes what it shows, line by line, and follows a
+// change; texts are escaped so every line keeps its nine fields.
+#include "MasterView.h"
+#include "NumberField.h"
+#include "ViewTestSupport.h"
+#include "ViewTraceLines.h"
+#include "Window/ViewTrace.h"
+#include "WindowFixture.h"
+
+#include <QLabel>
+
+using namespace kovix::view;
+using namespace kovix::view::test;
+using namespace std::chrono_literals;
+
+class ViewTraceTests final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void traceFollowsTheView() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("trace.tsv"));
+        qputenv(ViewTrace::kVariable, QFile::encodeName(path));
+        WindowFixture fixture(Situation::ApplicationStereo);
+        MasterView view(*fixture.model);
+        qunsetenv(ViewTrace::kVariable);
+        view.setWindowTitle(QStringLiteral("K.O.V.I.X. Master"));
+        view.resize(1040, 880);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const auto input = [](const QString& text) {
+            return [text](const QStringList& line) {
+                return line.value(kAccessibleName) == QStringLiteral("Eingang") &&
+                       line.value(kText) == text;
+            };
+        };
+        const QStringList field = awaitTraceLine(path, input(QStringLiteral("0,0")));
+        const auto* shown = view.findChild<NumberField*>(QStringLiteral("Eingang field"));
+        const QPoint topLeft = shown->mapToGlobal(QPoint());
+        QCOMPARE(
+            field,
+            (QStringList{QStringLiteral("kovix::view::NumberField"), QStringLiteral("Eingang"),
+                         QStringLiteral("0,0"), QStringLiteral("1"), QString::number(topLeft.x()),
+                         QString::number(topLeft.y()), QString::number(shown->width()),
+                         QString::number(shown->height()), QStringLiteral("Eingang field")}));
+        const QList<QStringList> lines = traceLines(path);
+        QCOMPARE(lines.first().mid(kClass, 4),
+                 (QStringList{QStringLiteral("kovix::view::MasterView"), QString(),
+                              QStringLiteral("K.O.V.I.X. Master"), QStringLiteral("1")}));
+        for (const QStringList& line : lines) QCOMPARE(line.size(), 9);
+
+        fixture.editInput(2.5f);
+        QVERIFY(!awaitTraceLine(path, input(QStringLiteral("2,5"))).isEmpty());
+    }
+
+    // Tabs, line breaks and backslashes in a text stay inside their field; hidden widgets and
+    // widgets without text are left out.
+    void textsAreEscaped() {
+        QWidget window;
+        window.setWindowTitle(QStringLiteral("Fenster"));
+        auto* label = new QLabel(QStringLiteral("a\tb\\c\nd\re"), &window);
+        new QLabel(&window);                                        // no text
+        (new QLabel(QStringLiteral("versteckt"), &window))->hide(); // hidden
+        label->setAccessibleName(QStringLiteral("Name\tmit Tab"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QStringList lines =
+            ViewTrace::snapshot(window).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0].section(QLatin1Char('\t'), 0, 3),
+                 QStringLiteral("QWidget\t\tFenster\t1"));
+        QCOMPARE(lines[1].section(QLatin1Char('\t'), 0, 3),
+                 QStringLiteral("QLabel\tName\\tmit Tab\ta\\tb\\\\c\\nd\\re\t1"));
+    }
+};
+
+KM_VIEW_TEST_MAIN(ViewTraceTests)
+#include "ViewTraceTests.moc"
