@@ -10,7 +10,8 @@
 #   brings the level back.
 # - SIGTERM while the mouse holds and drags a slider: the host exits 0 within a second, without
 #   a Qt message on stderr.
-# - Stem role (set through the host's -c): no card 06, and card 03 for the track.
+# - Stem role (through -c in jalv.gtk3; jalv.qt5 takes no options, so there a click on the
+#   role picker): no card 06, and card 03 for the track.
 # Screenshots of the whole screen go to SHOT_FOLDER (HOST-master.png, HOST-stem.png).
 #
 # Usage: jalv_view_test.sh BUNDLE_FOLDER HOST SHOT_FOLDER [HOST_ENVIRONMENT]
@@ -67,7 +68,7 @@ stop_host() {
     fi
 }
 
-# Trace lines whose field $1 (1 class, 2 accessible name, 3 text) equals $2.
+# Trace lines whose field $1 (1 class, 2 accessible name, 3 text, 9 object name) equals $2.
 rows() { awk -F'\t' -v f="$1" -v v="$2" '$f == v' "$trace"; }
 shows() { [ -n "$(rows "$1" "$2")" ]; }
 # Waits up to ten seconds until the trace has a line whose field $1 equals $2.
@@ -159,6 +160,9 @@ xdotool mouseup 1
 
 # Stem role: through the host's control option, or a click on the role picker in jalv.qt5.
 start_host pluginRole=1
+# The signal line changes only after the view has polled the running plug-in for a while: by
+# then the host has embedded and placed the view, so the trace's rectangles hold.
+wait_for 3 "Audiofluss aktiv · Eingang ist still"
 [ "$host" = jalv.qt5 ] && click 3 "Stem / Einzelspur"
 wait_for 3 "03  KLANG-VORSCHLAG FÜR DIESE SPUR"
 if awk -F'\t' '$3 ~ /^06  /' "$trace" | grep -q .; then fail "card 06 shows in the Stem role"; fi
