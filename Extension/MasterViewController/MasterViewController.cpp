@@ -12,6 +12,10 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+
 #include <stdexcept>
 
 namespace kovix::viewcontroller {
@@ -20,6 +24,15 @@ namespace {
 
 // How long one idle() call may run Qt's events: short enough for the host's own loop.
 constexpr int kIdleMilliseconds = 5;
+
+// Qt sends its X requests when its loop next runs; the host looks at the embedded window as soon
+// as instantiate returns, so the window must exist on the server with its size by then.
+void syncWithDisplay() {
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) return;
+    xcb_connection_t* connection = x11->connection();
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
 
 } // namespace
 
@@ -66,6 +79,7 @@ void MasterViewController::installView() {
     layout->addWidget(new view::MasterView(*model_));
     panels->setWindow(view_.get());
     view_->show();
+    syncWithDisplay();
 }
 
 unsigned long MasterViewController::window() const {
