@@ -62,7 +62,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
 }
 
 void cleanup(LV2UI_Handle handle) {
-    delete static_cast<MasterViewController*>(handle);
+    MasterViewController::close(static_cast<MasterViewController*>(handle));
 }
 
 // The model polls the unit; nothing the host reports on a port is needed.

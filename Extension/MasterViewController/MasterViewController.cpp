@@ -9,6 +9,9 @@
 #include "QtMainLoop.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -34,6 +37,18 @@ void syncWithDisplay() {
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
+int loopLevel() {
+    return QThread::currentThread()->loopLevel();
+}
+
+// Polls until Qt's event loops are back at the level the view was opened at.
+void destroyOnceLoopsReturn(MasterViewController* controller, int level) {
+    QTimer::singleShot(10, qApp, [controller, level] {
+        if (loopLevel() > level) return destroyOnceLoopsReturn(controller, level);
+        delete controller;
+    });
+}
+
 } // namespace
 
 MasterViewController::MasterViewController(std::shared_ptr<audiounit::MasterAudioUnit> unit,
@@ -41,11 +56,29 @@ MasterViewController::MasterViewController(std::shared_ptr<audiounit::MasterAudi
                                            unsigned long parentWindow, HostControls host)
     : unit_(std::move(unit)), unitLoop_(unitLoop) {
     if (!hostApplication()) throw std::runtime_error("no Qt application with widgets");
+    openingLoopLevel_ = loopLevel();
     loop_ = std::make_shared<workflow::QtMainLoop>();
     unitLoop_.lend(loop_);
     gestures_ = std::make_unique<HostGestures>(*unit_->parameterTree(), host);
     loadView(parentWindow);
     installView();
+}
+
+void MasterViewController::close(MasterViewController* controller) {
+    if (loopLevel() <= controller->openingLoopLevel_) {
+        delete controller;
+        return;
+    }
+    controller->detachFromHost();
+    destroyOnceLoopsReturn(controller, controller->openingLoopLevel_);
+}
+
+void MasterViewController::detachFromHost() {
+    unit_->finishGestures();
+    gestures_.reset();
+    for (QDialog* dialog : view_->findChildren<QDialog*>())
+        if (dialog->isVisible()) dialog->reject();
+    view_->hide();
 }
 
 MasterViewController::~MasterViewController() {

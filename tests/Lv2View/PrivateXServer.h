@@ -4,6 +4,8 @@
 // programs running side by side never meet, and DISPLAY names it for the rest of the program.
 // -noreset: the server would restart whenever its last client leaves, refusing connections
 // meanwhile. Stopped by its pid.
+#include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -21,6 +23,12 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
+            // Ends with the test program, also when it crashes; its output would hold CTest's
+            // pipes open.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
             const std::string fd = std::to_string(fds[1]);
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
                    "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));

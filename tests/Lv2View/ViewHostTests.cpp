@@ -14,6 +14,7 @@
 #include <QSlider>
 #include <QStyleOptionSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,37 @@ TEST(ViewClosing, MidGestureReleasesEveryTouchAndEndsTheModel) {
     const auto end = std::chrono::steady_clock::now() + 600ms;
     while (std::chrono::steady_clock::now() < end) QCoreApplication::processEvents();
     EXPECT_EQ(view.calls.size(), calls);
+}
+
+// A host whose loop runs inside the view's modal file panel (its callbacks reach it through the
+// panel's loop) may close the view from there: the panel is rejected, the touches released, and
+// the view goes once the panel's loop has returned, with nothing used after it is gone.
+TEST(ViewClosing, FromInsideAModalPanelWaitsForThePanelsLoop) {
+    FakePlugin plugin;
+    FakeView view(plugin);
+    ASSERT_NE(view.handle(), nullptr);
+    typeInto(field(view, QStringLiteral("Schwelle")), QStringLiteral("-30"));
+    bool closedInsidePanel = false;
+    QTimer::singleShot(300ms, [&] {
+        closedInsidePanel = QApplication::activeModalWidget() != nullptr;
+        view.close();
+    });
+    // Opens the reference panel, which returns once the panel closes.
+    QTest::mouseClick(view.find<QPushButton>(QStringLiteral("loadButton")), Qt::LeftButton);
+    EXPECT_TRUE(closedInsidePanel);
+    EXPECT_EQ(view.handle(), nullptr);
+    EXPECT_TRUE(openTouches(view).empty());
+
+    const auto viewsLeft = [] {
+        const auto widgets = QApplication::allWidgets();
+        return std::count_if(widgets.begin(), widgets.end(), [](QWidget* widget) {
+            return widget->inherits("kovix::view::MasterView");
+        });
+    };
+    const auto end = std::chrono::steady_clock::now() + 1s;
+    while (viewsLeft() > 0 && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(viewsLeft(), 0);
 }
 
 // ---- The poll
