@@ -22,7 +22,6 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -40,10 +39,15 @@ inline std::map<std::string, std::uint32_t> controlPorts() {
     text << file.rdbuf();
     const std::string turtle = text.str();
     const std::string stereo = turtle.substr(0, turtle.find("<urn:kovixmaster:master:mono>"));
+    // Each port reads "lv2:index N ;" followed by "lv2:symbol "NAME" ;".
     std::map<std::string, std::uint32_t> ports;
-    const std::regex port(R"re(lv2:index (\d+) ;\s*lv2:symbol "(\w+)")re");
-    for (std::sregex_iterator i(stereo.begin(), stereo.end(), port), end; i != end; ++i)
-        ports[(*i)[2]] = static_cast<std::uint32_t>(std::stoul((*i)[1]));
+    const std::string index = "lv2:index ", symbol = "lv2:symbol \"";
+    for (auto at = stereo.find(index); at != std::string::npos; at = stereo.find(index, at + 1)) {
+        const auto number =
+            static_cast<std::uint32_t>(std::stoul(stereo.substr(at + index.size())));
+        const auto name = stereo.find(symbol, at) + symbol.size();
+        ports[stereo.substr(name, stereo.find('"', name) - name)] = number;
+    }
     return ports;
 }
 

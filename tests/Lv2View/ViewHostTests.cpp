@@ -348,18 +348,27 @@ TEST(ViewLifetime, KeepsTheUnitWhenTheHostFreesThePluginFirst) {
 } // namespace
 } // namespace kovix::test
 
+// The view's QApplication lives as long as the process, as in a host, so the one-time buffers
+// of the libraries under Qt's X platform stay allocated at exit; the view's own code is checked.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\nleak:libfontconfig.so\n";
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
     // A host runs in the locale its environment names (CTest sets de_DE.UTF-8).
     std::setlocale(LC_ALL, "");
-    char runtime[] = "/tmp/km-view-runtime-XXXXXX";
-    if (mkdtemp(runtime)) setenv("XDG_RUNTIME_DIR", runtime, 1);
+    // Private runtime and data folders: the view's preset library lives under the data folder.
+    char folder[] = "/tmp/km-view-tests-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    setenv("XDG_RUNTIME_DIR", folder, 1);
+    setenv("XDG_DATA_HOME", folder, 1);
     int result;
     {
         kovix::test::PrivateXServer display;
         result = RUN_ALL_TESTS();
     }
-    std::filesystem::remove_all(runtime);
+    std::filesystem::remove_all(folder);
     return result;
 }
