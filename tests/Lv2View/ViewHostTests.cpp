@@ -288,6 +288,24 @@ TEST(ViewPoll, HostAutomationShowsInTheView) {
     EXPECT_TRUE(view.calls.empty());
 }
 
+// ---- Presets
+
+// Inside a host the application's own data folder would name the host: the view's presets go to
+// the shared data folder, where the application keeps them too.
+TEST(ViewPresets, LiveInTheSharedDataFolder) {
+    FakePlugin plugin;
+    FakeView view(plugin);
+    ASSERT_NE(view.handle(), nullptr);
+    auto* name = view.find<QLineEdit>(QStringLiteral("presetName"));
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Laut"));
+    QTest::mouseClick(view.find<QPushButton>(QStringLiteral("savePresetButton")), Qt::LeftButton);
+    EXPECT_TRUE(
+        std::filesystem::is_regular_file(std::filesystem::path(std::getenv("XDG_DATA_HOME")) /
+                                         "KOVIXMaster/Presets/Laut.kovimaster"));
+}
+
 // ---- Lifetime
 
 TEST(ViewLifetime, TwoViewsOverTwoUnitsShareOneApplication) {
