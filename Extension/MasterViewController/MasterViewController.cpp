@@ -52,13 +52,13 @@ void destroyOnceLoopsReturn(MasterViewController* controller, int level) {
 } // namespace
 
 MasterViewController::MasterViewController(std::shared_ptr<audiounit::MasterAudioUnit> unit,
-                                           plugin::LentScheduler& unitLoop,
+                                           std::shared_ptr<plugin::LentScheduler> unitLoop,
                                            unsigned long parentWindow, HostControls host)
-    : unit_(std::move(unit)), unitLoop_(unitLoop) {
+    : unit_(std::move(unit)), unitLoop_(std::move(unitLoop)) {
     if (!hostApplication()) throw std::runtime_error("no Qt application with widgets");
     openingLoopLevel_ = loopLevel();
     loop_ = std::make_shared<workflow::QtMainLoop>();
-    unitLoop_.lend(loop_);
+    unitLoop_->lend(loop_);
     gestures_ = std::make_unique<HostGestures>(*unit_->parameterTree(), host);
     loadView(parentWindow);
     installView();
@@ -88,7 +88,7 @@ MasterViewController::~MasterViewController() {
     view_.reset();
     hostWindow_.reset();
     model_.reset();
-    unitLoop_.lend(nullptr);
+    unitLoop_->lend(nullptr);
     loop_.reset();
 }
 

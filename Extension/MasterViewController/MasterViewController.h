@@ -50,8 +50,8 @@ public:
     // unitLoop is the scheduler the unit releases its gestures through; the controller lends it
     // its own loop while it lives. parentWindow is the host's X window.
     MasterViewController(std::shared_ptr<audiounit::MasterAudioUnit> unit,
-                         plugin::LentScheduler& unitLoop, unsigned long parentWindow,
-                         HostControls host);
+                         std::shared_ptr<plugin::LentScheduler> unitLoop,
+                         unsigned long parentWindow, HostControls host);
     // The host's cleanup: destroys the controller now, or as soon as the view's own event loops
     // below this call have returned.
     static void close(MasterViewController* controller);
@@ -75,7 +75,7 @@ private:
     void detachFromHost();
 
     std::shared_ptr<audiounit::MasterAudioUnit> unit_;
-    plugin::LentScheduler& unitLoop_;
+    std::shared_ptr<plugin::LentScheduler> unitLoop_;
     int openingLoopLevel_; // Qt's event loop depth when the host opened the view
     std::shared_ptr<workflow::QtMainLoop> loop_;
     std::unique_ptr<HostGestures> gestures_;
