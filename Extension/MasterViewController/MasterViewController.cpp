@@ -18,7 +18,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-
 #include <stdexcept>
 
 namespace kovix::viewcontroller {
@@ -58,10 +57,10 @@ MasterViewController::MasterViewController(std::shared_ptr<audiounit::MasterAudi
     if (!hostApplication()) throw std::runtime_error("no Qt application with widgets");
     openingLoopLevel_ = loopLevel();
     loop_ = std::make_shared<workflow::QtMainLoop>();
-    unitLoop_->lend(loop_);
     gestures_ = std::make_unique<HostGestures>(*unit_->parameterTree(), host);
     loadView(parentWindow);
     installView();
+    unitLoop_->lend(loop_);
 }
 
 void MasterViewController::close(MasterViewController* controller) {

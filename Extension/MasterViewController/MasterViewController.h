@@ -9,8 +9,8 @@
 //
 // Threads: the host's UI thread only, which is Qt's main thread; the model's timers, the history
 // commit and the unit's gesture releases run while the host calls idle().
-// Errors: open() throws std::runtime_error when Qt cannot start (no display); the LV2 entry turns
-// that into a refused instantiation.
+// Errors: the constructor throws std::runtime_error when Qt cannot start (no display); the LV2
+// entry turns that into a refused instantiation.
 // Lifetime: the controller shares the unit, so the unit outlives a host that frees the plug-in
 // first. Destruction is the host's cleanup: every open gesture is released at once (no touch
 // stays open in the host), the gestures stop reaching the host, the widgets (and an open alert)
@@ -21,8 +21,6 @@
 // the host's side at once (gestures released, observer removed, panel rejected, view hidden) and
 // destroys the rest once that loop has returned.
 #include "HostGestures.h"
-
-#include <QPointer>
 
 #include <memory>
 
