@@ -25,7 +25,7 @@ packages=(
   # the application's desktop entry and package type are checked with the real tools; Ctrl+Q
   # reaches the real window under Xvfb
   desktop-file-utils shared-mime-info xdotool
-  # jalv.qt5 embeds the plug-in's X11 view through suil's Qt 5 wrapper, which needs this
+  # the plug-in's X11 view in jalv.qt5 (suil's x11-in-qt5 wrapper; only recommended by libsuil)
   libqt5x11extras5
 )
 

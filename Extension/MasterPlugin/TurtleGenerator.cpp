@@ -124,11 +124,12 @@ const char* kPrefixes =
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // The view needs the plug-in instance itself (it edits the unit directly) and a parent window.
+// The idle interface is named as a feature too, as the UI extension asks of views that use it.
 void writeView(std::ostream& out, const std::string& binary) {
     out << "<" << kovix::plugin::kViewUri << ">\n    a ui:X11UI ;\n"
         << "    ui:binary <" << binary << "> ;\n"
         << "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access>, ui:parent ;\n"
-        << "    lv2:optionalFeature ui:resize, ui:touch ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:touch, ui:idleInterface ;\n"
         << "    lv2:extensionData ui:idleInterface .\n\n";
 }
 

@@ -6,6 +6,7 @@
 // thread.
 #include "MasterViewController.h"
 
+#include "Lv2Features.h"
 #include "PluginInstance.h"
 #include "PluginUris.h"
 
@@ -20,11 +21,7 @@ namespace {
 
 using kovix::viewcontroller::MasterViewController;
 
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-    for (; features && *features; ++features)
-        if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
-    return nullptr;
-}
+using kovix::plugin::hostFeature;
 
 // The plug-in instance behind the handle, when the handle is one of ours from this build.
 kovix::plugin::PluginInstance* ourInstance(void* handle) {
@@ -40,18 +37,19 @@ kovix::plugin::PluginInstance* ourInstance(void* handle) {
 LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
                          LV2UI_Write_Function write, LV2UI_Controller controller,
                          LV2UI_Widget* widget, const LV2_Feature* const* features) {
-    auto* instance = ourInstance(const_cast<void*>(feature(features, LV2_INSTANCE_ACCESS_URI)));
+    auto* instance = ourInstance(const_cast<void*>(hostFeature(features, LV2_INSTANCE_ACCESS_URI)));
     // ui:parent carries the window id as the pointer's value; 0 is no window.
-    const auto parent = reinterpret_cast<std::uintptr_t>(feature(features, LV2_UI__parent));
+    const auto parent = reinterpret_cast<std::uintptr_t>(hostFeature(features, LV2_UI__parent));
     if (!instance || parent == 0 || !write || !widget) return nullptr;
     try {
         kovix::viewcontroller::HostControls host{
-            write, controller, static_cast<const LV2UI_Touch*>(feature(features, LV2_UI__touch))};
+            write, controller,
+            static_cast<const LV2UI_Touch*>(hostFeature(features, LV2_UI__touch))};
         auto& plugin = *instance->plugin;
         auto view = std::make_unique<MasterViewController>(plugin.sharedUnit(), plugin.viewLoop(),
                                                            parent, host);
         if (const auto* resize =
-                static_cast<const LV2UI_Resize*>(feature(features, LV2_UI__resize)))
+                static_cast<const LV2UI_Resize*>(hostFeature(features, LV2_UI__resize)))
             resize->ui_resize(resize->handle, MasterViewController::kViewWidth,
                               MasterViewController::kViewHeight);
         *widget = reinterpret_cast<LV2UI_Widget>(static_cast<std::uintptr_t>(view->window()));
@@ -62,7 +60,7 @@ LV2UI_Handle instantiate(const LV2UI_Descriptor*, const char*, const char*,
 }
 
 void cleanup(LV2UI_Handle handle) {
-    delete static_cast<MasterViewController*>(handle);
+    MasterViewController::close(static_cast<MasterViewController*>(handle));
 }
 
 // The model polls the unit; nothing the host reports on a port is needed.
