@@ -31,18 +31,26 @@ const QString kLoaded =
     QStringLiteral("Projekt geladen – Audiodateien und Einstellungen wiederhergestellt.");
 const QString kFailed = QStringLiteral("Vorgang konnte nicht abgeschlossen werden.");
 
-// One launch of the program in `runtimeFolder`.
-std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {}) {
-    auto process = std::make_unique<QProcess>();
+QString traceIn(const QString& runtimeFolder) {
+    return runtimeFolder + QStringLiteral("/view.tsv");
+}
+
+// A launch in `runtimeFolder`: offscreen, under a German locale, its window traced there.
+QProcessEnvironment environmentIn(const QString& runtimeFolder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     for (const char* category : {"LC_ALL", "LC_NUMERIC", "LANGUAGE"})
         environment.remove(QString::fromLatin1(category));
-    environment.insert(QStringLiteral("KOVIX_VIEW_TRACE"),
-                       runtimeFolder + QStringLiteral("/view.tsv"));
-    process->setProcessEnvironment(environment);
+    environment.insert(QStringLiteral("KOVIX_VIEW_TRACE"), traceIn(runtimeFolder));
+    return environment;
+}
+
+// One launch of the program in `runtimeFolder`.
+std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {}) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environmentIn(runtimeFolder));
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KM_APP_BINARY), arguments);
     return process;
@@ -66,10 +74,6 @@ bool listening(const QString& runtimeFolder) {
 void stop(QProcess& process) {
     process.terminate();
     QVERIFY(process.waitForFinished(10000));
-}
-
-QString traceIn(const QString& runtimeFolder) {
-    return runtimeFolder + QStringLiteral("/view.tsv");
 }
 
 // A private runtime folder, as a login session gives one.
@@ -266,11 +270,8 @@ private slots:
                  0);
         QVERIFY(QFile::link(socketIn(runtime.path()), socketIn(foreignRuntime.path())));
         QProcess foreign;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), foreignRuntime.path());
+        QProcessEnvironment environment = environmentIn(foreignRuntime.path());
         environment.insert(QStringLiteral("HOME"), foreignRuntime.path());
-        environment.remove(QStringLiteral("KOVIX_VIEW_TRACE"));
         foreign.setProcessEnvironment(environment);
         foreign.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         foreign.start(QStringLiteral("setpriv"),
@@ -308,9 +309,7 @@ private slots:
     // while the first keeps running; garbage and an oversized message leave the first running
     // and listening.
     void oneInstancePerUser() {
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        RuntimeFolder runtime;
         const auto first = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
 
@@ -341,9 +340,7 @@ private slots:
 
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.
     void staleSocketAfterAKill() {
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        RuntimeFolder runtime;
         const auto killed = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
         killed->kill();
