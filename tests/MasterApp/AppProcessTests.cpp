@@ -1,6 +1,15 @@
-// The real program in child processes, offscreen, each test with its own runtime folder: one
-// instance per user, a second launch that hands over and ends at once, a peer's garbage, and the
-// socket a killed instance leaves behind.
+// The real program in child processes, offscreen, under a German locale, each test with its own
+// runtime folder: one instance per user, a second launch that hands over and ends at once, a
+// peer's garbage, the socket a killed instance leaves behind, packages named on the command line
+// (saved by the workflow model beforehand), and another user's connection. What a window shows is
+// read from its view trace (KOVIX_VIEW_TRACE).
+#include "FilePanels.h"
+#include "FileServices.h"
+#include "MasterModel.h"
+#include "QtMainLoop.h"
+#include "ViewTraceLines.h"
+
+#include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -8,16 +17,40 @@
 
 #include <memory>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace kovix::view::test;
+
 namespace {
 
-// One launch of the program in `runtimeFolder`.
-std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {}) {
-    auto process = std::make_unique<QProcess>();
+constexpr int kShowTimeoutMs = 30000; // a sanitizer build starts slowly on a busy machine
+
+const QString kLoaded =
+    QStringLiteral("Projekt geladen – Audiodateien und Einstellungen wiederhergestellt.");
+const QString kFailed = QStringLiteral("Vorgang konnte nicht abgeschlossen werden.");
+
+QString traceIn(const QString& runtimeFolder) {
+    return runtimeFolder + QStringLiteral("/view.tsv");
+}
+
+// A launch in `runtimeFolder`: offscreen, under a German locale, its window traced there.
+QProcessEnvironment environmentIn(const QString& runtimeFolder) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
-    process->setProcessEnvironment(environment);
+    for (const char* category : {"LC_ALL", "LC_NUMERIC", "LANGUAGE"})
+        environment.remove(QString::fromLatin1(category));
+    environment.insert(QStringLiteral("KOVIX_VIEW_TRACE"), traceIn(runtimeFolder));
+    return environment;
+}
+
+// One launch of the program in `runtimeFolder`.
+std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {}) {
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environmentIn(runtimeFolder));
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KM_APP_BINARY), arguments);
     return process;
@@ -43,19 +76,240 @@ void stop(QProcess& process) {
     QVERIFY(process.waitForFinished(10000));
 }
 
+// A private runtime folder, as a login session gives one.
+struct RuntimeFolder {
+    QTemporaryDir folder;
+    RuntimeFolder() {
+        QFile::setPermissions(folder.path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QString path() const { return folder.path(); }
+};
+
+// Answers the model's save panel with one destination.
+class DestinationPanel final : public kovix::workflow::FilePanels {
+public:
+    explicit DestinationPanel(std::filesystem::path destination)
+        : destination_(std::move(destination)) {}
+    std::vector<std::filesystem::path> open(const kovix::workflow::PanelRequest&) override {
+        return {};
+    }
+    std::optional<std::filesystem::path> save(const kovix::workflow::PanelRequest&) override {
+        return destination_;
+    }
+
+private:
+    std::filesystem::path destination_;
+};
+
+// Saves `session` as the project package `path` through the workflow model's own command.
+void saveWithModel(const QString& path, const kovix::models::Session& session,
+                   const QString& presetRoot) {
+    kovix::workflow::FileServices files;
+    files.panels = std::make_shared<DestinationPanel>(path.toStdString());
+    files.presetRoot = presetRoot.toStdString();
+    kovix::workflow::MasterModel model(std::make_shared<kovix::workflow::QtMainLoop>(), nullptr,
+                                       files);
+    model.setSession(session);
+    model.saveProject();
+    QTRY_VERIFY_WITH_TIMEOUT(!model.busy(), 10000);
+    QVERIFY(!model.error());
+}
+
+// The text of the visible line with this accessible name (a number field's title).
+QString fieldText(const QList<QStringList>& trace, const QString& title) {
+    return lineWhere(trace, kAccessibleName, title).value(kText);
+}
+
+// A trace whose "Eingang" field shows `text`.
+std::function<bool(const QList<QStringList>&)> showsInput(const QString& text) {
+    return [text](const QList<QStringList>& trace) {
+        return fieldText(trace, QStringLiteral("Eingang")) == text;
+    };
+}
+
+bool showsAlert(const QList<QStringList>& trace) {
+    return lineWhere(trace, kObjectName, QStringLiteral("errorAlert")).value(kText) ==
+           QStringLiteral("Hinweis");
+}
+
 } // namespace
 
 class AppProcessTests final : public QObject {
     Q_OBJECT
 
+    QTemporaryDir folder_;
+    QString album_;  // input +2.5 dB, with a measured reference
+    QString second_; // input -4 dB
+    QString notAPackage_;
+
 private slots:
+    void initTestCase() {
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("Presets")));
+        QVERIFY(QDir(folder_.path()).mkpath(QStringLiteral("Kein Paket")));
+        const QString presets = folder_.filePath(QStringLiteral("Presets"));
+        album_ = folder_.filePath(QStringLiteral("Grünes Album.koviproject"));
+        second_ = folder_.filePath(QStringLiteral("Zweites.koviproject"));
+        notAPackage_ = folder_.filePath(QStringLiteral("Kein Paket"));
+
+        kovix::models::Session album;
+        album.settings.input = 2.5f;
+        album.reference = kovix::models::Profile{.name = "Referenz.wav",
+                                                 .rms = -12.34,
+                                                 .peak = -0.81,
+                                                 .low = -3,
+                                                 .high = -9,
+                                                 .crest = 11.53,
+                                                 .seconds = 180,
+                                                 .lufs = -10.46,
+                                                 .truePeak = -0.5,
+                                                 .channelCount = 2};
+        saveWithModel(album_, album, presets);
+        kovix::models::Session second;
+        second.settings.input = -4;
+        saveWithModel(second_, second, presets);
+    }
+
+    // A package named by its path or by a file URI (as a desktop's %U passes it, umlaut and
+    // space percent-encoded) opens once the window shows.
+    void argumentOpensPackage_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("path") << album_;
+        QTest::newRow("file URI") << QUrl::fromLocalFile(album_).toString(QUrl::FullyEncoded);
+    }
+    void argumentOpensPackage() {
+        QFETCH(QString, argument);
+        RuntimeFolder runtime;
+        const auto app = launch(runtime.path(), {argument});
+        const auto trace =
+            awaitTrace(traceIn(runtime.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs);
+        QVERIFY2(!trace.isEmpty(), "the package's input gain never showed");
+        QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText), kLoaded);
+        QVERIFY(!showsAlert(trace));
+        stop(*app);
+    }
+
+    // Of two packages, the second arrives while the first is opening and is dropped, not queued:
+    // a later launch's job (a folder that is no package) still finds the first one's session.
+    void packageWhileBusyIsIgnored() {
+        RuntimeFolder runtime;
+        const auto app = launch(runtime.path(), {album_, second_});
+        QVERIFY(
+            !awaitTrace(traceIn(runtime.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs)
+                 .isEmpty());
+
+        const auto later = launch(runtime.path(), {notAPackage_});
+        QVERIFY(later->waitForFinished(kShowTimeoutMs));
+        QCOMPARE(later->exitCode(), 0);
+        const auto trace = awaitTrace(traceIn(runtime.path()), showsAlert, kShowTimeoutMs);
+        QVERIFY2(!trace.isEmpty(), "the later launch's job never ran");
+        QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("2,5"));
+        stop(*app);
+    }
+
+    // A folder that is no package makes the opening job fail: the "Hinweis" alert with the
+    // reader's text and one OK, and the failure status.
+    void nonPackageArgumentGivesTheAlert() {
+        RuntimeFolder runtime;
+        const auto app = launch(runtime.path(), {notAPackage_});
+        const auto trace = awaitTrace(traceIn(runtime.path()), showsAlert, kShowTimeoutMs);
+        QVERIFY2(!trace.isEmpty(), "no alert showed");
+        QVERIFY(lineWhere(trace, kObjectName, QStringLiteral("qt_msgbox_informativelabel"))
+                    .value(kText)
+                    .startsWith(
+                        QStringLiteral("Die Datei „Project.json“ konnte nicht gelesen werden.")));
+        QCOMPARE(lineWhere(trace, kText, QStringLiteral("OK")).value(kClass),
+                 QStringLiteral("QPushButton"));
+        QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText), kFailed);
+        QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("0,0"));
+        stop(*app);
+    }
+
+    // Under LANG=de_DE.UTF-8 the number fields show a decimal comma, while every text with a
+    // number keeps its full stop.
+    void germanLocale() {
+        RuntimeFolder runtime;
+        const auto app = launch(runtime.path(), {album_});
+        const auto trace =
+            awaitTrace(traceIn(runtime.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs);
+        QVERIFY(!trace.isEmpty());
+        QCOMPARE(fieldText(trace, QStringLiteral("Ziel-RMS")), QStringLiteral("-16,0"));
+        QCOMPARE(fieldText(trace, QStringLiteral("Ziel-LUFS")), QStringLiteral("-14,0"));
+        QStringList statValues;
+        for (const QStringList& line : trace)
+            if (line.value(kObjectName) == QStringLiteral("statValue"))
+                statValues << line.value(kText);
+        // Card 01 has no song; card 02 shows the reference's RMS, LUFS, peak and crest.
+        QCOMPARE(statValues.mid(4),
+                 (QStringList{QStringLiteral("-12.3 dBFS"), QStringLiteral("-10.5"),
+                              QStringLiteral("-0.8 dBFS"), QStringLiteral("11.5 dB")}));
+        QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("correlation")).value(kText),
+                 QStringLiteral("Stereo-Korrelation: 1.00"));
+        stop(*app);
+    }
+
+    // Another account that can reach the socket (here: nobody, given the right to pass file
+    // permissions) is hung up on unread: its launch hands a folder that is no package to the
+    // running instance, which never opens it; the socket itself is the owner's alone.
+    void anotherUsersConnectionIsRefused() {
+        if (geteuid() != 0) QSKIP("needs root to act as a second account (setpriv to nobody)");
+        const passwd* nobody = getpwnam("nobody");
+        if (!nobody) QSKIP("no account named nobody");
+        RuntimeFolder runtime;
+        const auto app = launch(runtime.path());
+        QVERIFY(listening(runtime.path()));
+        struct stat socketFile {};
+        QCOMPARE(::stat(QFile::encodeName(socketIn(runtime.path())).constData(), &socketFile), 0);
+        QCOMPARE(socketFile.st_uid, geteuid());
+        QCOMPARE(socketFile.st_mode & 077, 0u);
+
+        // nobody's own runtime folder, whose socket name leads to the running instance.
+        QTemporaryDir foreignRuntime;
+        QCOMPARE(::chown(QFile::encodeName(foreignRuntime.path()).constData(), nobody->pw_uid,
+                         nobody->pw_gid),
+                 0);
+        QVERIFY(QFile::link(socketIn(runtime.path()), socketIn(foreignRuntime.path())));
+        QProcess foreign;
+        QProcessEnvironment environment = environmentIn(foreignRuntime.path());
+        environment.insert(QStringLiteral("HOME"), foreignRuntime.path());
+        foreign.setProcessEnvironment(environment);
+        foreign.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        foreign.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                       QStringLiteral("--regid=%1").arg(nobody->pw_gid),
+                       QStringLiteral("--clear-groups"), QStringLiteral("--inh-caps=+dac_override"),
+                       QStringLiteral("--ambient-caps=+dac_override"),
+                       QStringLiteral(KM_APP_BINARY), notAPackage_});
+        // It ends only when it reached the instance; else it would run as an instance of its own.
+        if (!foreign.waitForFinished(kShowTimeoutMs)) {
+            foreign.kill();
+            foreign.waitForFinished();
+            QFAIL("nobody's launch did not reach the running instance");
+        }
+        QCOMPARE(foreign.exitCode(), 0);
+
+        // The owner's own launch is heard, and the foreign folder never opened.
+        const auto own = launch(runtime.path(), {album_});
+        QVERIFY(own->waitForFinished(kShowTimeoutMs));
+        QCOMPARE(own->exitCode(), 0);
+        const auto trace = awaitTrace(
+            traceIn(runtime.path()),
+            [](const auto& lines) {
+                return lineWhere(lines, kObjectName, QStringLiteral("statusText")).value(kText) ==
+                       kLoaded;
+            },
+            kShowTimeoutMs);
+        QVERIFY2(!trace.isEmpty(), "the owner's package never opened");
+        QVERIFY(!showsAlert(trace));
+        QCOMPARE(app->state(), QProcess::Running);
+        stop(*app);
+    }
+
     // A second launch (with a package, as a URI and as a path, or without) ends with 0 at once
     // while the first keeps running; garbage and an oversized message leave the first running
     // and listening.
     void oneInstancePerUser() {
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        RuntimeFolder runtime;
         const auto first = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
 
@@ -86,9 +340,7 @@ private slots:
 
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.
     void staleSocketAfterAKill() {
-        QTemporaryDir runtime;
-        QFile::setPermissions(runtime.path(),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        RuntimeFolder runtime;
         const auto killed = launch(runtime.path());
         QVERIFY(listening(runtime.path()));
         killed->kill();

@@ -1,5 +1,5 @@
 // Reading a view trace file (Window/ViewTrace.h) in tests: its lines split into their nine fields,
-// and a bounded wait for a line that matches.
+// and bounded waits for a line or a whole trace that matches.
 #pragma once
 
 #include <QFile>
@@ -23,6 +23,28 @@ inline QList<QStringList> traceLines(const QString& path) {
          QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
         lines << line.split(QLatin1Char('\t'));
     return lines;
+}
+
+// The first line whose `field` is `value`; empty when there is none.
+inline QStringList lineWhere(const QList<QStringList>& lines, TraceField field,
+                             const QString& value) {
+    for (const QStringList& line : lines)
+        if (line.value(field) == value) return line;
+    return {};
+}
+
+// Waits up to `timeoutMs` for a whole trace that `holds`, and returns it (empty when none came).
+inline QList<QStringList> awaitTrace(const QString& path,
+                                     const std::function<bool(const QList<QStringList>&)>& holds,
+                                     int timeoutMs = 10000) {
+    QList<QStringList> lines;
+    const bool came = QTest::qWaitFor(
+        [&] {
+            lines = traceLines(path);
+            return holds(lines);
+        },
+        timeoutMs);
+    return came ? lines : QList<QStringList>();
 }
 
 // Waits up to `timeoutMs` for a line that `matches`, and returns it (empty when none came).
