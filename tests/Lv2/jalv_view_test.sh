@@ -73,36 +73,51 @@ rows() { awk -F'\t' -v f="$1" -v v="$2" '$f == v' "$trace"; }
 shows() { [ -n "$(rows "$1" "$2")" ]; }
 # Waits up to ten seconds until the trace has a line whose field $1 equals $2.
 wait_for() { retry shows "$1" "$2" || fail "the view never showed \"$2\""; }
-# The centre of the first widget whose field $1 equals $2, as "X Y" on the screen.
-centre_of() {
-    rows "$1" "$2" | awk -F'\t' 'NR == 1 {printf "%d %d\n", $5 + $7 / 2, $6 + $8 / 2}'
+# The screen rectangle "X Y WIDTH HEIGHT" of the first widget whose field $1 equals $2, once it
+# has stood still for half a second (over three trace intervals): the host may still be placing
+# the view, or a scroll may still be under way.
+settled_rectangle() {
+    local rectangle last="" still=0
+    for _ in $(seq 100); do
+        rectangle="$(rows "$1" "$2" | awk -F'\t' 'NR == 1 {print $5, $6, $7, $8}')"
+        [ -n "$rectangle" ] || fail "no \"$2\" in the view"
+        if [ "$rectangle" = "$last" ]; then still=$((still + 1)); else still=0 last="$rectangle"; fi
+        [ "$still" -ge 5 ] && { echo "$rectangle"; return 0; }
+        sleep 0.1
+    done
+    fail "\"$2\" never stood still"
 }
+centre_y() { rows "$1" "$2" | awk -F'\t' 'NR == 1 {print int($6 + $8 / 2)}'; }
+centre_moved_from() { [ "$(centre_y "$2" "$3")" != "$1" ]; }
+
 # Scrolls the card column until the first widget whose field $1 equals $2 lies between the
 # fixed top rows (down to "Rückgängig") and the status line. The wheel turns over the column's
 # scroll bar at the view's right edge (the view's margins are even: the role caption's left
 # margin is also its right one), as a wheel over the cards could turn a slider there.
 scroll_to() {
-    local top bottom bar_x y
+    local top bottom bar_x x y width height
     top="$(rows 2 Rückgängig | awk -F'\t' '{print $6 + $8 + 40}')"
     bottom="$(rows 9 statusText | awk -F'\t' '{print $6 - 20}')"
     bar_x="$(rows 9 roleCaption | awk -F'\t' '{print 2 * $5 + $7 - 7}')"
     for _ in $(seq 10); do
-        y="$(rows "$1" "$2" | awk -F'\t' 'NR == 1 {print int($6 + $8 / 2)}')"
-        [ -n "$y" ] || fail "no \"$2\" to scroll to"
+        read -r x y width height <<<"$(settled_rectangle "$1" "$2")"
+        [ -n "$y" ] || exit 1
+        y=$((y + height / 2))
         [ "$y" -ge "$top" ] && [ "$y" -le "$bottom" ] && return 0
         # Aim at the middle, guessing 60 pixels a wheel step; the next round corrects the guess.
         local steps=$(((y - (top + bottom) / 2) / 60)) button=5
         [ "$steps" -lt 0 ] && steps=$((-steps)) button=4
-        xdotool mousemove "$bar_x" $(((top + bottom) / 2)) click --delay 1 --repeat $((steps + 1)) $button
-        retry trace_moved "$y" "$1" "$2" || fail "the view did not scroll"
+        xdotool mousemove "$bar_x" $(((top + bottom) / 2)) \
+            click --delay 1 --repeat $((steps + 1)) $button
+        retry centre_moved_from "$y" "$1" "$2" || fail "the view did not scroll"
     done
     fail "cannot scroll to \"$2\""
 }
-trace_moved() { [ "$(rows "$2" "$3" | awk -F'\t' 'NR == 1 {print int($6 + $8 / 2)}')" != "$1" ]; }
 click() {
-    read -r x y <<<"$(centre_of "$1" "$2")"
-    [ -n "$x" ] || fail "no \"$2\" to click"
-    xdotool mousemove "$x" "$y" click 1
+    local x y width height
+    read -r x y width height <<<"$(settled_rectangle "$1" "$2")"
+    [ -n "$y" ] || exit 1
+    xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
 }
 
 # The "Ausgang" field's value as the view shows it, with a decimal point.
