@@ -11,8 +11,7 @@ set -euo pipefail
 export LV2_PATH="$1"
 read -r -a host_environment <<<"${2:-}"
 work="$(mktemp -d)"
-source "$(dirname "$0")/../Support/host_processes.sh"
-has_port() { jack_lsp | grep -qx "$1"; }
+source "$(dirname "$0")/../Support/host_test.sh"
 
 start_jack_dummy_server
 jack_metro -n metro -b 240 -f 1000 -A 0.1 -D 100 </dev/null >/dev/null 2>&1 &
@@ -67,7 +66,6 @@ TTL
     echo "$folder"
 }
 session() { printf '"%s"^^xsd:base64Binary' "$(printf '%s' "$1" | base64 -w0)"; }
-louder_by() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN {x = a - b - d; exit !(x > -0.3 && x < 0.3)}'; }
 
 stereo=urn:kovixmaster:master:stereo
 base="$(peak_through_jalv kx_stereo "$stereo")"
@@ -75,24 +73,24 @@ grep -q "playback latency = \[ 240 240 \]" "$work/kx_stereo.latency" ||
     fail "latency: $(cat "$work/kx_stereo.latency")"
 awk -v p="$base" 'BEGIN {exit !(p > -25 && p < -15)}' || fail "stereo output peak $base dB"
 mono="$(peak_through_jalv kx_mono urn:kovixmaster:master:mono)"
-louder_by "$mono" "$base" 0 || fail "mono output peak $mono dB, stereo $base dB"
+differs_by "$mono" "$base" 0 || fail "mono output peak $mono dB, stereo $base dB"
 # A control value the host sets before the first run (after restoring the bundle's defaults).
 lowered="$(peak_through_jalv kx_lowered "$stereo" -c makeup=-6)"
-louder_by "$lowered" "$base" -6 || fail "-c makeup=-6: peak $lowered dB, without it $base dB"
+differs_by "$lowered" "$base" -6 || fail "-c makeup=-6: peak $lowered dB, without it $base dB"
 
 # A session whose output gain is 6 dB; its other fields take their new-session values.
 chain='"input":0,"low":0,"high":0,"threshold":-18,"ratio":1.5,"makeup":6,"ceiling":-1,"mix":100,"bypass":0'
 raised="{\"settings\":{$chain},\"eq\":[{\"frequency\":1000}]}"
 good="$(state_folder good "<urn:kovixmaster:state:KMSession> $(session "$raised")")"
 restored="$(peak_through_jalv kx_good "$stereo" -l "$good")"
-louder_by "$restored" "$base" 6 || fail "restored session: peak $restored dB, without state $base dB"
+differs_by "$restored" "$base" 6 || fail "restored session: peak $restored dB, without state $base dB"
 
 wrong="$(state_folder wrong '<urn:kovixmaster:state:KMSession> 6 ; <urn:kovixmaster:state:KMParameters> "0 0 0 -18 1.5 6 -1 100 0"')"
 peak="$(peak_through_jalv kx_wrong "$stereo" -l "$wrong")"
-louder_by "$peak" "$base" 0 || fail "wrong-typed state changed the output: $peak dB"
+differs_by "$peak" "$base" 0 || fail "wrong-typed state changed the output: $peak dB"
 
 big="${raised%\}}$(head -c 3000000 /dev/zero | tr '\0' ' ')}" # the same session, made too large
 oversized="$(state_folder oversized "<urn:kovixmaster:state:KMSession> $(session "$big")")"
 peak="$(peak_through_jalv kx_oversized "$stereo" -l "$oversized")"
-louder_by "$peak" "$base" 0 || fail "oversized state changed the output: $peak dB"
+differs_by "$peak" "$base" 0 || fail "oversized state changed the output: $peak dB"
 echo "jalv: stereo $base dB, mono $mono dB, restored $restored dB; latency 240 frames"

@@ -21,14 +21,13 @@ host="$2"
 shots="$3"
 read -r -a host_environment <<<"${4:-}"
 work="$(mktemp -d)"
-source "$(dirname "$0")/../Support/host_processes.sh"
+source "$(dirname "$0")/../Support/host_test.sh"
 mkdir -p "$shots"
 
 start_x_display 1280x1024x24
 start_jack_dummy_server
 jack_metro -n metro -b 240 -f 1000 -A 0.1 -D 100 </dev/null >/dev/null 2>&1 &
 started $!
-has_port() { jack_lsp | grep -qx "$1"; }
 retry has_port metro:240_bpm || fail "no metronome"
 
 # Numbers in the view follow the host's locale: run the host as a German desktop would.
@@ -133,7 +132,6 @@ plugin_gain() {
         "$client:out_r" >/dev/null 2>&1 </dev/null || fail "jack_rec failed"
     sox "$work/out.wav" -n trim 0.5 1 stats 2>&1 | awk '/^RMS lev dB/ {print ($6 + $7) / 2 - $5}'
 }
-differs_by() { awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN {x = a - b - d; exit !(x > -0.3 && x < 0.3)}'; }
 
 # Master role, nothing connected to the input.
 start_host
@@ -154,17 +152,20 @@ xdotool key ctrl+a type -- -6
 xdotool key Return
 retry output_gain_is -6 || fail "the typed output gain shows as $(output_gain)"
 lowered="$(plugin_gain)"
-differs_by "$lowered" "$before" -6 || fail "output gain -6 dB: the gain $before dB became $lowered dB"
+differs_by "$lowered" "$before" -6 ||
+    fail "output gain -6 dB: the plug-in's gain $before dB became $lowered dB"
 retry test "$(rows 2 Rückgängig | cut -f4)" = 1 || fail "\"Rückgängig\" never became available"
 click 2 Rückgängig
 retry output_gain_is 0 || fail "after \"Rückgängig\" the output gain shows as $(output_gain)"
 restored="$(plugin_gain)"
-differs_by "$restored" "$before" 0 || fail "after \"Rückgängig\": gain $restored dB, before $before dB"
+differs_by "$restored" "$before" 0 ||
+    fail "after \"Rückgängig\": the plug-in's gain $restored dB, before $before dB"
 
 # SIGTERM while a slider is dragged: the "Ausgang" slider lies between its title and its field,
 # and its knob sits in the middle at 0 dB.
 read -r field_left knob_y <<<"$(rows 2 Ausgang | awk -F'\t' '{print $5, $6 + int($8 / 2)}')"
-label_right="$(rows 3 Ausgang | awk -F'\t' -v y="$knob_y" '$1 == "QLabel" && $6 <= y && y < $6 + $8 {print $5 + $7}')"
+label_right="$(rows 3 Ausgang |
+    awk -F'\t' -v y="$knob_y" '$1 == "QLabel" && $6 <= y && y < $6 + $8 {print $5 + $7}')"
 [ -n "$label_right" ] || fail "no title \"Ausgang\" beside its field"
 knob_x=$(((label_right + field_left) / 2))
 xdotool mousemove "$knob_x" "$knob_y" mousedown 1 mousemove_relative 12 0

@@ -1,8 +1,8 @@
 # Sourced by the shell tests that drive real hosts: every process they start is tracked by pid
 # and stopped when the test exits (newest first, so a server outlives its clients), a JACK
-# dummy server runs under a unique name and, for views, a private X display on a free number.
-# Needs `set -euo pipefail` and the variable `work`, a private temporary folder, which the
-# cleanup removes.
+# dummy server runs under a unique name and, for views, a private X display on a free number;
+# levels are compared in dB. Needs `set -euo pipefail` and the variable `work`, a private
+# temporary folder, which the cleanup removes.
 
 # Records a started process, one pid a line (also from subshells).
 started() { echo "$1" >>"$work/pids"; }
@@ -32,6 +32,7 @@ start_jack_dummy_server() {
     export JACK_DEFAULT_SERVER="$server" JACK_NO_START_SERVER=1
     retry jack_lsp || fail "the JACK server did not start: $(cat "$work/jackd.log")"
 }
+has_port() { jack_lsp | grep -qx "$1"; }
 
 # Starts Xvfb on the first free display number (Xvfb picks it and reports it when ready),
 # exports DISPLAY, and gives Qt and GTK a private runtime folder. $1: the screen, WxHxD.
@@ -41,8 +42,14 @@ start_x_display() {
         >"$work/xvfb.log" 2>&1 &
     started $!
     local number
-    read -r -t 10 number <"$work/display-number" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    read -r -t 10 number <"$work/display-number" ||
+        fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$number"
     mkdir -m 700 "$work/runtime"
     export XDG_RUNTIME_DIR="$work/runtime" NO_AT_BRIDGE=1
+}
+
+# Succeeds when level $1 lies $3 dB above level $2, within 0.3 dB.
+differs_by() {
+    awk -v a="$1" -v b="$2" -v d="$3" 'BEGIN {x = a - b - d; exit !(x > -0.3 && x < 0.3)}'
 }
