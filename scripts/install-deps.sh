@@ -25,6 +25,8 @@ packages=(
   # the application's desktop entry and package type are checked with the real tools; Ctrl+Q
   # reaches the real window under Xvfb
   desktop-file-utils shared-mime-info xdotool
+  # the plug-in's X11 view in jalv.qt5 (suil's x11-in-qt5 wrapper; only recommended by libsuil)
+  libqt5x11extras5
 )
 
 # A German locale, so tests can prove that texts ignore the process locale.

@@ -13,7 +13,7 @@ input="${1:-}"
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DKM_LV2_INSTALL_DIR="$HOME/.lv2" >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target kovixmaster_lv2
+cmake --build "$root/build" -j "$(nproc)" --target kovixmaster_lv2 kovixmaster_view
 cmake --install "$root/build" --component lv2 >/dev/null
 echo "Plug-in bundle installed in $HOME/.lv2/kovixmaster.lv2"
 

@@ -2,8 +2,8 @@
 // hosts find through lv2_descriptor. Each instance is one MasterPlugin; errors while making
 // one are reported to the host as a failed instantiation (null), never thrown across the C
 // interface.
-#include "MasterPlugin.h"
-#include "PluginState.h"
+#include "Lv2Features.h"
+#include "PluginInstance.h"
 #include "PluginUris.h"
 
 #include <lv2/atom/atom.h>
@@ -19,22 +19,14 @@
 namespace {
 
 using kovix::plugin::MasterPlugin;
+using Instance = kovix::plugin::PluginInstance;
 
-struct Instance {
-    std::unique_ptr<MasterPlugin> plugin;
-    kovix::plugin::StateUrids urids;
-};
-
-const void* feature(const LV2_Feature* const* features, const char* uri) {
-    for (; features && *features; ++features)
-        if (std::strcmp((*features)->URI, uri) == 0) return (*features)->data;
-    return nullptr;
-}
+using kovix::plugin::hostFeature;
 
 // The host's largest block, when it says one through the options; 0 otherwise.
 uint32_t maximumBlock(const LV2_Feature* const* features, const LV2_URID_Map* map) {
     const auto* option =
-        static_cast<const LV2_Options_Option*>(feature(features, LV2_OPTIONS__options));
+        static_cast<const LV2_Options_Option*>(hostFeature(features, LV2_OPTIONS__options));
     if (!option || !map) return 0;
     const LV2_URID key = map->map(map->handle, LV2_BUF_SIZE__maxBlockLength);
     const LV2_URID intType = map->map(map->handle, LV2_ATOM__Int);
@@ -50,7 +42,7 @@ template <uint32_t Channels>
 LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char*,
                        const LV2_Feature* const* features) {
     try {
-        const auto* map = static_cast<const LV2_URID_Map*>(feature(features, LV2_URID__map));
+        const auto* map = static_cast<const LV2_URID_Map*>(hostFeature(features, LV2_URID__map));
         auto instance = std::make_unique<Instance>();
         instance->plugin =
             std::make_unique<MasterPlugin>(rate, Channels, maximumBlock(features, map));

@@ -21,8 +21,8 @@ constexpr platform::ComponentDescription kComponent{0x61756678u, 0x6b76786du, 0x
 
 MasterPlugin::MasterPlugin(double sampleRate, std::uint32_t channels, std::uint32_t maximumFrames)
     : channels_(channels),
-      unit_(std::make_unique<audiounit::MasterAudioUnit>(
-          kComponent, std::make_shared<platform::ManualScheduler>())) {
+      viewLoop_(std::make_shared<LentScheduler>()),
+      unit_(std::make_shared<audiounit::MasterAudioUnit>(kComponent, viewLoop_)) {
     const auto format = platform::standardFormat(sampleRate, channels);
     unit_->inputBusses()[0].setFormat(format);
     unit_->outputBusses()[0].setFormat(format);

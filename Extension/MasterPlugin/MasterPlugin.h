@@ -16,6 +16,9 @@
 //   without an input or output there is nothing to pull or nowhere to write, and the rest runs.
 // - activate() is the unit's reset; save and restore (PluginState.h) run on a host thread,
 //   never during run().
+// - The unit is shared with the plug-in's view, which may keep it after the plug-in is gone;
+//   the view lends the unit its main loop through viewLoop() while it is open.
+#include "LentScheduler.h"
 #include "MasterAudioUnit.h"
 #include "PluginPorts.h"
 
@@ -44,13 +47,16 @@ public:
     void adoptControlPorts() noexcept { adoptControls_ = true; }
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
+    const std::shared_ptr<audiounit::MasterAudioUnit>& sharedUnit() const noexcept { return unit_; }
+    const std::shared_ptr<LentScheduler>& viewLoop() const noexcept { return viewLoop_; }
     std::uint32_t latencyFrames() const noexcept { return latencyFrames_; }
 
 private:
     platform::AUStatus pullInput(std::uint32_t frames, platform::AudioBufferList& input) noexcept;
 
     std::uint32_t channels_;
-    std::unique_ptr<audiounit::MasterAudioUnit> unit_;
+    std::shared_ptr<LentScheduler> viewLoop_;
+    std::shared_ptr<audiounit::MasterAudioUnit> unit_;
     platform::RenderBlock render_;
     platform::PullInputBlock pull_;
     std::uint32_t maximumFrames_ = 0;

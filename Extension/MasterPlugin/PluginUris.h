@@ -7,6 +7,8 @@ namespace kovix::plugin {
 
 inline constexpr const char* kStereoUri = "urn:kovixmaster:master:stereo";
 inline constexpr const char* kMonoUri = "urn:kovixmaster:master:mono";
+// The one view of both plug-ins (an X11 window that hosts embed).
+inline constexpr const char* kViewUri = "urn:kovixmaster:master:view";
 inline constexpr const char* kStateParametersKey = "urn:kovixmaster:state:KMParameters";
 inline constexpr const char* kStateSessionKey = "urn:kovixmaster:state:KMSession";
 

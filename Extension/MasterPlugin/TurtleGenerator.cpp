@@ -1,6 +1,7 @@
 // Writes the plug-in bundle's Turtle (manifest.ttl and kovixmaster.ttl) from the effect unit's
 // parameter table, so the ports hosts see can never drift from the parameters the unit has.
-// Run by the build: turtle_generator OUTPUT_FOLDER BINARY_NAME. Exits non-zero on failure.
+// Run by the build: turtle_generator OUTPUT_FOLDER BINARY_NAME VIEW_BINARY_NAME. Exits non-zero
+// on failure.
 
 #include "ParameterTable.h"
 #include "PluginPorts.h"
@@ -86,7 +87,8 @@ void writePlugin(std::ostream& out, const char* uri, const char* name, uint32_t 
         << "    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
         << "    lv2:optionalFeature lv2:hardRTCapable, opts:options, urid:map ;\n"
         << "    opts:supportedOption bufsz:maxBlockLength ;\n"
-        << "    lv2:extensionData state:interface ;\n";
+        << "    lv2:extensionData state:interface ;\n"
+        << "    ui:ui <" << kovix::plugin::kViewUri << "> ;\n";
     const auto parameters = kovix::audiounit::parameterDescriptions();
     for (uint32_t i = 0; i < parameters.size(); ++i) writeParameterPort(out, i, parameters[i]);
     out << "    lv2:port [\n        a lv2:OutputPort, lv2:ControlPort ;\n"
@@ -117,8 +119,19 @@ const char* kPrefixes =
     "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
     "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
     "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+    "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
     "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
     "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+// The view needs the plug-in instance itself (it edits the unit directly) and a parent window.
+// The idle interface is named as a feature too, as the UI extension asks of views that use it.
+void writeView(std::ostream& out, const std::string& binary) {
+    out << "<" << kovix::plugin::kViewUri << ">\n    a ui:X11UI ;\n"
+        << "    ui:binary <" << binary << "> ;\n"
+        << "    lv2:requiredFeature <http://lv2plug.in/ns/ext/instance-access>, ui:parent ;\n"
+        << "    lv2:optionalFeature ui:resize, ui:touch, ui:idleInterface ;\n"
+        << "    lv2:extensionData ui:idleInterface .\n\n";
+}
 
 bool writeFile(const std::string& path, const std::string& text) {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -130,8 +143,9 @@ bool writeFile(const std::string& path, const std::string& text) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: turtle_generator OUTPUT_FOLDER BINARY_NAME\n");
+    if (argc != 4) {
+        std::fprintf(stderr,
+                     "usage: turtle_generator OUTPUT_FOLDER BINARY_NAME VIEW_BINARY_NAME\n");
         return 2;
     }
     if (kovix::audiounit::parameterDescriptions().size() != kovix::plugin::kParameterPortCount) {
@@ -139,13 +153,14 @@ int main(int argc, char** argv) {
                      kovix::plugin::kParameterPortCount);
         return 1;
     }
-    const std::string folder = argv[1], binary = argv[2];
+    const std::string folder = argv[1], binary = argv[2], viewBinary = argv[3];
     std::ostringstream manifest, plugins;
     manifest << kPrefixes;
     for (const char* uri : {kovix::plugin::kStereoUri, kovix::plugin::kMonoUri})
         manifest << "<" << uri
                  << ">\n    a lv2:Plugin ;\n    lv2:minorVersion 1 ;\n    lv2:microVersion 0 ;\n"
                  << "    lv2:binary <" << binary << "> ;\n    rdfs:seeAlso <kovixmaster.ttl> .\n\n";
+    writeView(manifest, viewBinary);
     plugins << kPrefixes;
     writePlugin(plugins, kovix::plugin::kStereoUri, "KOVIXMaster", 2);
     writePlugin(plugins, kovix::plugin::kMonoUri, "KOVIXMaster (Mono)", 1);

@@ -218,8 +218,8 @@ int errorsFound(const std::string& report) {
 
 TEST(SordValidate, AcceptsTheBundleAgainstTheLv2Schemas) {
     std::string schemas;
-    for (const char* bundle :
-         {"schemas", "core", "units", "port-props", "state", "options", "buf-size", "urid", "atom"})
+    for (const char* bundle : {"schemas", "core", "units", "port-props", "state", "options",
+                               "buf-size", "urid", "atom", "ui", "instance-access"})
         schemas += " /usr/lib/lv2/" + std::string(bundle) + ".lv2/*.ttl";
     // The schemas themselves carry a few complaints; the bundle must add none.
     const auto alone = runCommand("sord_validate" + schemas);
