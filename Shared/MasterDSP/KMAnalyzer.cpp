@@ -1,6 +1,5 @@
 // The stand-alone analyser behind the KMAnalyzer functions.
 
-#include <cmath>
 #include <new>
 
 #include "Analyzer.h"
@@ -9,12 +8,12 @@
 using kovix::dsp::Analyzer;
 using kovix::dsp::analyzerOf;
 using kovix::dsp::handleOf;
+using kovix::dsp::isProcessingRate;
 
 extern "C" {
 
 KMAnalyzer* KMAnalyzerCreate(double sampleRate) {
-    // The same rates as a kernel: far below them a loudness block would be empty.
-    if (!std::isfinite(sampleRate) || sampleRate < 8000.0 || sampleRate > 384000.0) return nullptr;
+    if (!isProcessingRate(sampleRate)) return nullptr;
     try {
         return handleOf(new Analyzer(sampleRate));
     } catch (const std::bad_alloc&) {

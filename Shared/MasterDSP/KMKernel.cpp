@@ -1,6 +1,5 @@
 // The kernel family of the engine's function interface: thin forwarding to Kernel.
 
-#include <cmath>
 #include <new>
 
 #include "Handles.h"
@@ -8,13 +7,14 @@
 #include "Kernel.h"
 
 using kovix::dsp::handleOf;
+using kovix::dsp::isProcessingRate;
 using kovix::dsp::Kernel;
 using kovix::dsp::kernelOf;
 
 extern "C" {
 
 KMKernel* KMCreate(double sampleRate) {
-    if (!std::isfinite(sampleRate) || sampleRate < 8000.0 || sampleRate > 384000.0) return nullptr;
+    if (!isProcessingRate(sampleRate)) return nullptr;
     try {
         return handleOf(new Kernel(sampleRate));
     } catch (const std::bad_alloc&) {

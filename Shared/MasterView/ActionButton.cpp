@@ -1,8 +1,8 @@
 #include "ActionButton.h"
 
-#include "ButtonHelp.h"
 #include "KitStyle.h"
 #include "SymbolIcon.h"
+#include "Tooltips.h"
 
 #include <QFontMetrics>
 

@@ -36,10 +36,10 @@ LiveMeters::LiveMeters(const PlaybackReadout& readout, const QString& label, boo
     lufs_->setObjectName(QStringLiteral("lufsText"));
     truePeak_->setObjectName(QStringLiteral("truePeakText"));
 
-    peakMeter_->setToolTip(QString::fromUtf8(tooltip::kOutputPeak));
-    rms_->setToolTip(QString::fromUtf8(tooltip::kRms));
-    lufs_->setToolTip(QString::fromUtf8(tooltip::kLufs));
-    truePeak_->setToolTip(QString::fromUtf8(tooltip::kTruePeak));
+    peakMeter_->setToolTip(QString::fromUtf8(tooltip::meters::kOutputPeak));
+    rms_->setToolTip(QString::fromUtf8(tooltip::meters::kRms));
+    lufs_->setToolTip(QString::fromUtf8(tooltip::meters::kLufs));
+    truePeak_->setToolTip(QString::fromUtf8(tooltip::meters::kTruePeak));
     setHasLimiter(hasLimiter);
     for (QLabel* text : {static_cast<QLabel*>(rms_), lufs_, truePeak_}) {
         setCaptionStyle(*text);
@@ -74,8 +74,9 @@ void LiveMeters::setLabel(const QString& label) {
 }
 
 void LiveMeters::setHasLimiter(bool hasLimiter) {
-    reductionMeter_->setToolTip(QString::fromUtf8(hasLimiter ? tooltip::kReductionWithLimiter
-                                                             : tooltip::kReductionWithoutLimiter));
+    reductionMeter_->setToolTip(QString::fromUtf8(hasLimiter
+                                                      ? tooltip::meters::kReductionWithLimiter
+                                                      : tooltip::meters::kReductionWithoutLimiter));
 }
 
 void LiveMeters::refresh() {

@@ -4,7 +4,7 @@
 #include "MasterModel.h"
 #include "SegmentedControl.h"
 #include "SymbolIcon.h"
-#include "WindowHelp.h"
+#include "Tooltips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,7 +45,7 @@ PluginRoleBar::PluginRoleBar(workflow::MasterModel& model, QWidget* parent)
            {QStringLiteral("Master / Gesamtsumme"), QStringLiteral("Master")}})),
       caption_(new QLabel) {
     picker_->setObjectName(QStringLiteral("rolePicker"));
-    picker_->setToolTip(QString::fromUtf8(tooltip::kPluginRole));
+    picker_->setToolTip(QString::fromUtf8(tooltip::transport::kPluginRole));
     caption_->setObjectName(QStringLiteral("roleCaption"));
     setCaptionStyle(*caption_);
     caption_->setWordWrap(true);

@@ -20,7 +20,7 @@ PluginSignalIndicator::PluginSignalIndicator(const PluginSignalReadout& readout,
     dot_->setObjectName(QStringLiteral("signalDot"));
     text_->setObjectName(QStringLiteral("signalText"));
     peak_->setObjectName(QStringLiteral("signalPeak"));
-    setToolTip(QString::fromUtf8(tooltip::kPluginSignal));
+    setToolTip(QString::fromUtf8(tooltip::meters::kPluginSignal));
 
     for (QLabel* label : {text_, peak_}) {
         setCaptionStyle(*label);

@@ -16,7 +16,7 @@ constexpr float kMonoRiskCorrelation = -0.2f;
 StereoReadout::StereoReadout(const PlaybackReadout& readout, QWidget* parent)
     : QLabel(parent), readout_(readout) {
     setCaptionStyle(*this);
-    setToolTip(QString::fromUtf8(tooltip::kStereoCorrelation));
+    setToolTip(QString::fromUtf8(tooltip::meters::kStereoCorrelation));
     connect(&readout_, &PlaybackReadout::snapshotChanged, this, &StereoReadout::refresh);
     refresh();
 }

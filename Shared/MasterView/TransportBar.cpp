@@ -8,7 +8,7 @@
 #include "PluginRoleBar.h"
 #include "RefreshBridge.h"
 #include "SegmentedControl.h"
-#include "WindowHelp.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -98,19 +98,19 @@ QWidget* TransportBar::modeRow() {
                               {QStringLiteral("Stem-Mastering"), QStringLiteral("Stems")}});
     modePicker_->setObjectName(QStringLiteral("modePicker"));
     modePicker_->setFixedWidth(310);
-    modePicker_->setToolTip(QString::fromUtf8(tooltip::kWorkingMode));
+    modePicker_->setToolTip(QString::fromUtf8(tooltip::transport::kWorkingMode));
     connect(modePicker_, &SegmentedControl::chosen, this, [this](const QString& mode) {
         model_.setMode(mode);
         refresh(); // a refused switch snaps back
     });
     auto* open = namedButton(QStringLiteral("Projekt öffnen"), QStringLiteral("folder"),
                              QStringLiteral("openProjectButton"));
-    open->setOwnHelp(QString::fromUtf8(tooltip::kOpenProject));
+    open->setOwnHelp(QString::fromUtf8(tooltip::transport::kOpenProject));
     runOnClick(open, this, [this] { model_.openProject(); });
     auto* save =
         namedButton(QStringLiteral("Projekt speichern"), QStringLiteral("square.and.arrow.down"),
                     QStringLiteral("saveProjectButton"));
-    save->setOwnHelp(QString::fromUtf8(tooltip::kSaveProject));
+    save->setOwnHelp(QString::fromUtf8(tooltip::transport::kSaveProject));
     runOnClick(save, this, [this] { model_.saveProject(); });
     layout->addWidget(framedCaption(QStringLiteral("Arbeitsweise"), 108));
     layout->addWidget(modePicker_);
@@ -136,7 +136,7 @@ QWidget* TransportBar::comparisonRow() {
     auto* row = new QWidget;
     QHBoxLayout* layout = buttonRow(row);
     addListenButtons(*layout);
-    master_->setOwnHelp(QString::fromUtf8(tooltip::kPluginComparison));
+    master_->setOwnHelp(QString::fromUtf8(tooltip::transport::kPluginComparison));
     layout->addStretch(1);
     layout->addWidget(caption(QStringLiteral("Wiedergabe · Loop · Solo · Panorama → Logic"),
                               QStringLiteral("hostComparisonNote")));
@@ -168,11 +168,11 @@ QWidget* TransportBar::historyRow() {
     QHBoxLayout* layout = buttonRow(row);
     undo_ = new ActionButton(QStringLiteral("Rückgängig"), QStringLiteral("arrow.uturn.backward"));
     undo_->setObjectName(QStringLiteral("undoButton"));
-    undo_->setOwnHelp(QString::fromUtf8(tooltip::kUndo));
+    undo_->setOwnHelp(QString::fromUtf8(tooltip::transport::kUndo));
     addClickShortcut(*undo_, QKeySequence(Qt::CTRL | Qt::Key_Z));
     redo_ = new ActionButton(QStringLiteral("Wiederholen"), QStringLiteral("arrow.uturn.forward"));
     redo_->setObjectName(QStringLiteral("redoButton"));
-    redo_->setOwnHelp(QString::fromUtf8(tooltip::kRedo));
+    redo_->setOwnHelp(QString::fromUtf8(tooltip::transport::kRedo));
     addClickShortcut(*redo_, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     runOnClick(undo_, this, [this] { model_.undo(); });
     runOnClick(redo_, this, [this] { model_.redo(); });
@@ -198,7 +198,7 @@ QWidget* TransportBar::clockRow() {
     clock_->setObjectName(QStringLiteral("playbackClock"));
     mono_ = new QCheckBox(QStringLiteral("Mono abhören"));
     mono_->setObjectName(QStringLiteral("monoCheckbox"));
-    mono_->setToolTip(QString::fromUtf8(tooltip::kMonoListening));
+    mono_->setToolTip(QString::fromUtf8(tooltip::transport::kMonoListening));
     connect(mono_, &QCheckBox::clicked, this, [this](bool on) {
         model_.setMonitorMono(on);
         refresh();

@@ -4,6 +4,7 @@
 // each starts Qt afresh.
 #include "FakeViewHost.h"
 #include "PrivateXServer.h"
+#include "SliderHandle.h"
 
 #include "MasterAudioUnit.h"
 
@@ -12,7 +13,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -63,22 +63,9 @@ QString shown(double value) {
     return QLocale().toString(value, 'f', 1);
 }
 
-QPoint handleCentre(QSlider* slider) {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
-
 // Presses the knob and drags it 200 pixels to the right; the release is left to the caller.
 QPoint dragRight(QSlider* slider) {
-    const QPoint start = handleCentre(slider);
+    const QPoint start = view::test::handleRect(slider).center();
     QTest::mousePress(slider, Qt::LeftButton, {}, start);
     for (int dx = 10; dx <= 200; dx += 10) QTest::mouseMove(slider, start + QPoint(dx, 0));
     return start + QPoint(200, 0);

@@ -1,6 +1,6 @@
 // The tooltip table of titled buttons, row by row, with the texts as the window must show them.
 #include "ActionButton.h"
-#include "ButtonHelp.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 
 using kovix::view::ActionButton;

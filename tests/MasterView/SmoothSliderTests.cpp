@@ -1,11 +1,11 @@
 // SmoothSlider driven with real key and mouse events: snapping, clamping, the 1e-5 rules, no
 // write-back for programmatic moves, and the 32-bit binding. Keys move the knob by exact
 // hundredths (arrows) and tenths (page keys) of the range, so raw positions are known.
+#include "SliderHandle.h"
 #include "SmoothSlider.h"
 #include "ViewTestSupport.h"
 
 #include <QSlider>
-#include <QStyleOptionSlider>
 #include <QVBoxLayout>
 
 #include <vector>
@@ -37,22 +37,6 @@ QSlider* native(SmoothSlider& slider) {
 
 void press(SmoothSlider& slider, Qt::Key key, int times = 1) {
     for (int i = 0; i < times; ++i) QTest::keyClick(native(slider), key);
-}
-
-// Where the knob's handle is drawn now, in the native slider's coordinates.
-QRect handleRect(QSlider* slider) {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = slider->sliderPosition();
-    option.sliderValue = slider->value();
-    option.singleStep = slider->singleStep();
-    option.pageStep = slider->pageStep();
-    option.subControls = QStyle::SC_SliderGroove | QStyle::SC_SliderHandle;
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle,
-                                           slider);
 }
 
 } // namespace
@@ -202,7 +186,7 @@ private slots:
 
         for (auto [slider, bound] : {std::pair{continuous, &smooth}, std::pair{whole, &stepped}}) {
             QSlider* target = native(*slider);
-            const QPoint start = handleRect(target).center();
+            const QPoint start = test::handleRect(target).center();
             QTest::mousePress(target, Qt::LeftButton, {}, start);
             for (int dx = 10; dx <= 400; dx += 10) QTest::mouseMove(target, start + QPoint(dx, 0));
             QTest::mouseRelease(target, Qt::LeftButton, {}, start + QPoint(400, 0));

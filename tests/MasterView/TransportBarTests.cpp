@@ -3,7 +3,6 @@
 // mode and project row, the history buttons and their shortcuts (also while a background job
 // runs), the pickers, the clock and the mono checkbox, with screenshots of each situation.
 #include "ActionButton.h"
-#include "ButtonHelp.h"
 #include "NumberField.h"
 #include "PlaybackClock.h"
 #include "SegmentedControl.h"

@@ -13,16 +13,10 @@ void AutomationStore::startRamp(uint32_t address, float start, float target,
 uint32_t AutomationStore::nextPiece(uint32_t remaining) noexcept {
     uint32_t piece = remaining;
     anyLive_ = false;
-    for (uint32_t address = 0; address < kAddresses; ++address) {
-        Ramp& ramp = ramps_[address];
-        if (ramp.total == 0) continue;
-        if (!isLive(address, ramp)) {
-            ramp.total = 0;
-            continue;
-        }
+    forEachLiveRamp([&](uint32_t, Ramp& ramp) {
         anyLive_ = true;
         piece = std::min({piece, ramp.total - ramp.elapsed, kMaxPiece});
-    }
+    });
     return piece;
 }
 

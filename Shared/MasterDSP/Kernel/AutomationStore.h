@@ -42,13 +42,7 @@ public:
     template <class Write>
     void advance(uint32_t piece, Write&& write) noexcept {
         if (!anyLive_) return;
-        for (uint32_t address = 0; address < kAddresses; ++address) {
-            Ramp& ramp = ramps_[address];
-            if (ramp.total == 0) continue;
-            if (!isLive(address, ramp)) {
-                ramp.total = 0;
-                continue;
-            }
+        forEachLiveRamp([&](uint32_t address, Ramp& ramp) {
             ramp.elapsed += piece;
             const float value = ramp.start + (ramp.target - ramp.start) *
                                                  static_cast<float>(ramp.elapsed) /
@@ -56,7 +50,7 @@ public:
             write(address, value);
             ++ramp.revision;
             if (ramp.elapsed >= ramp.total) ramp.total = 0;
-        }
+        });
     }
 
 private:
@@ -72,6 +66,21 @@ private:
     bool isLive(uint32_t address, const Ramp& ramp) const noexcept {
         return ramp.revision == revision(address) &&
                ramp.epoch == epoch_.load(std::memory_order_acquire);
+    }
+
+    // Calls visit(address, ramp) for every live ramp and drops the stale ones on the way.
+    // Real-time: a fixed scan of the records.
+    template <class Visit>
+    void forEachLiveRamp(Visit&& visit) noexcept {
+        for (uint32_t address = 0; address < kAddresses; ++address) {
+            Ramp& ramp = ramps_[address];
+            if (ramp.total == 0) continue;
+            if (!isLive(address, ramp)) {
+                ramp.total = 0;
+                continue;
+            }
+            visit(address, ramp);
+        }
     }
 
     Ramp ramps_[kAddresses];

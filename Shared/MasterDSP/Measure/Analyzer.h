@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "KMEngine.h"
@@ -7,6 +8,12 @@
 #include "TruePeak.h"
 
 namespace kovix::dsp {
+
+// The sample rates analysers and kernels are made for (their creators refuse others): far below
+// them a loudness block would be empty.
+inline bool isProcessingRate(double rate) noexcept {
+    return std::isfinite(rate) && rate >= 8000.0 && rate <= 384000.0;
+}
 
 // Measures a whole signal into one KMAnalysis: RMS, sample peak, true peak, crest, the energy
 // share below ~200 Hz and above ~4 kHz, duration and gated integrated loudness.

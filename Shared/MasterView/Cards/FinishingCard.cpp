@@ -2,13 +2,13 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "MasterModel.h"
 #include "RefreshBridge.h"
 #include "SegmentedControl.h"
 #include "SmoothSlider.h"
 #include "StereoReadout.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -71,7 +71,7 @@ QWidget* FinishingCard::leftColumn() {
     row->addWidget(fixedLabel(QStringLiteral("Stereobreite"), 108));
     width_ = new SmoothSlider({[this] { return model_.session().sound.width; },
                                [this](double width) { writeWidth(width); }},
-                              0, 200, 1, QString::fromUtf8(tooltip::kWidth));
+                              0, 200, 1, QString::fromUtf8(tooltip::finishing::kWidth));
     width_->setObjectName(QStringLiteral("widthSlider"));
     row->addWidget(width_, 1);
     widthValue_ = fixedLabel(QString(), 58);
@@ -106,8 +106,8 @@ QWidget* FinishingCard::rightColumn() {
     QVBoxLayout* layout = columnLayout(column, 12);
     truePeak_ = new QCheckBox(QStringLiteral("True Peak · 4×"));
     truePeak_->setObjectName(QStringLiteral("truePeak"));
-    truePeak_->setToolTip(
-        QString::fromUtf8(plugin ? tooltip::kTruePeakPlugin : tooltip::kTruePeakApplication));
+    truePeak_->setToolTip(QString::fromUtf8(plugin ? tooltip::finishing::kTruePeakPlugin
+                                                   : tooltip::finishing::kTruePeakApplication));
     connect(truePeak_, &QCheckBox::clicked, this, [this](bool on) {
         models::Session edited = model_.session();
         edited.sound.truePeak = on;
@@ -128,13 +128,13 @@ QWidget* FinishingCard::rightColumn() {
     auto* bitsRow = new QWidget;
     QHBoxLayout* row = rowLayout(bitsRow, 8);
     auto* bitsTitle = new QLabel(QStringLiteral("WAV-Auflösung"));
-    bitsTitle->setToolTip(QString::fromUtf8(tooltip::kBitDepth));
+    bitsTitle->setToolTip(QString::fromUtf8(tooltip::finishing::kBitDepth));
     row->addWidget(bitsTitle);
     bits_ = new SegmentedControl(QStringLiteral("WAV-Auflösung"),
                                  {{QStringLiteral("16 Bit"), QStringLiteral("16")},
                                   {QStringLiteral("24 Bit"), QStringLiteral("24")}});
     bits_->setObjectName(QStringLiteral("bitDepth"));
-    bits_->setToolTip(QString::fromUtf8(tooltip::kBitDepth));
+    bits_->setToolTip(QString::fromUtf8(tooltip::finishing::kBitDepth));
     connect(bits_, &SegmentedControl::chosen, this, [this](const QString& value) {
         models::ExportOptions options = model_.session().exportOptions;
         options.bits = value.toInt();
@@ -144,7 +144,7 @@ QWidget* FinishingCard::rightColumn() {
     layout->addWidget(bitsRow);
     dither_ = new QCheckBox(QStringLiteral("Dithering"));
     dither_->setObjectName(QStringLiteral("dither"));
-    dither_->setToolTip(QString::fromUtf8(tooltip::kDither));
+    dither_->setToolTip(QString::fromUtf8(tooltip::finishing::kDither));
     connect(dither_, &QCheckBox::clicked, this, [this](bool on) {
         models::ExportOptions options = model_.session().exportOptions;
         options.dither = on;
@@ -153,7 +153,7 @@ QWidget* FinishingCard::rightColumn() {
     layout->addWidget(dither_);
     normalize_ = new QCheckBox(QStringLiteral("Lautheitsziel beim Export prüfen"));
     normalize_->setObjectName(QStringLiteral("normalize"));
-    normalize_->setToolTip(QString::fromUtf8(tooltip::kNormalize));
+    normalize_->setToolTip(QString::fromUtf8(tooltip::finishing::kNormalize));
     connect(normalize_, &QCheckBox::clicked, this, [this](bool on) {
         models::ExportOptions options = model_.session().exportOptions;
         options.normalize = on;

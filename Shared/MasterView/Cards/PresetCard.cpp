@@ -2,10 +2,10 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "MasterModel.h"
 #include "RefreshBridge.h"
+#include "Tooltips.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -46,7 +46,7 @@ QWidget* PresetCard::presetRow() {
     picker_ = new QComboBox;
     picker_->setObjectName(QStringLiteral("presetPicker"));
     picker_->setAccessibleName(QStringLiteral("Preset"));
-    picker_->setToolTip(QString::fromUtf8(tooltip::kPresetPicker));
+    picker_->setToolTip(QString::fromUtf8(tooltip::presets::kPresetPicker));
     picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         model_.setSelectedPreset(picker_->itemData(index).toString());
@@ -80,7 +80,7 @@ QWidget* PresetCard::nameRow() {
     name_->setObjectName(QStringLiteral("presetName"));
     name_->setPlaceholderText(QStringLiteral("Preset-Name"));
     name_->setAccessibleName(QStringLiteral("Preset-Name"));
-    name_->setToolTip(QString::fromUtf8(tooltip::kPresetName));
+    name_->setToolTip(QString::fromUtf8(tooltip::presets::kPresetName));
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.setPresetName(text); });
     row->addWidget(name_, 1);

@@ -2,7 +2,6 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "LiveMeters.h"
 #include "MasterModel.h"
@@ -10,6 +9,7 @@
 #include "PlaybackClock.h"
 #include "RefreshBridge.h"
 #include "SmoothSlider.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -26,14 +26,14 @@ namespace {
 constexpr int kTitleWidth = 108;
 
 QString controlHelp(const QString& title) {
-    if (title == QStringLiteral("Eingang")) return QString::fromUtf8(tooltip::kInput);
-    if (title == QStringLiteral("Bass · 200 Hz")) return QString::fromUtf8(tooltip::kLow);
-    if (title == QStringLiteral("Höhen · 4 kHz")) return QString::fromUtf8(tooltip::kHigh);
-    if (title == QStringLiteral("Ausgang")) return QString::fromUtf8(tooltip::kMakeup);
-    if (title == QStringLiteral("Schwelle")) return QString::fromUtf8(tooltip::kThreshold);
-    if (title == QStringLiteral("Verhältnis")) return QString::fromUtf8(tooltip::kRatio);
-    if (title == QStringLiteral("Peak-Grenze²")) return QString::fromUtf8(tooltip::kCeiling);
-    return QString::fromUtf8(tooltip::kMix);
+    if (title == QStringLiteral("Eingang")) return QString::fromUtf8(tooltip::sound::kInput);
+    if (title == QStringLiteral("Bass · 200 Hz")) return QString::fromUtf8(tooltip::sound::kLow);
+    if (title == QStringLiteral("Höhen · 4 kHz")) return QString::fromUtf8(tooltip::sound::kHigh);
+    if (title == QStringLiteral("Ausgang")) return QString::fromUtf8(tooltip::sound::kMakeup);
+    if (title == QStringLiteral("Schwelle")) return QString::fromUtf8(tooltip::sound::kThreshold);
+    if (title == QStringLiteral("Verhältnis")) return QString::fromUtf8(tooltip::sound::kRatio);
+    if (title == QStringLiteral("Peak-Grenze²")) return QString::fromUtf8(tooltip::sound::kCeiling);
+    return QString::fromUtf8(tooltip::sound::kMix);
 }
 
 // The larger of the value and the lower bound, then the smaller of that and the upper bound:
@@ -151,7 +151,7 @@ QWidget* ProcessingCard::timeRow(const QString& title, double models::DynamicsSe
     shapeField(*field, help);
     row->addWidget(field);
     QLabel* unit = unitLabel(QStringLiteral("ms"));
-    unit->setToolTip(QString::fromUtf8(tooltip::kMilliseconds));
+    unit->setToolTip(QString::fromUtf8(tooltip::sound::kMilliseconds));
     row->addWidget(unit);
     sliders_.push_back(slider);
     fields_.push_back(field);
@@ -184,7 +184,7 @@ QWidget* ProcessingCard::valueBlock() {
     ceilingNote_ = captionText(QStringLiteral("Spitzenbegrenzung: auf der Master-Summe"),
                                QStringLiteral("ceilingNote"));
     ceilingNote_->setMinimumHeight(24);
-    ceilingNote_->setToolTip(QString::fromUtf8(tooltip::kStemCeiling));
+    ceilingNote_->setToolTip(QString::fromUtf8(tooltip::sound::kStemCeiling));
     rightRows->addWidget(ceilingNote_);
     rightRows->addWidget(valueRow(QStringLiteral("Bearbeitung"), &models::Settings::mix, 0, 100,
                                   QStringLiteral("%")));
@@ -206,13 +206,13 @@ QWidget* ProcessingCard::timeBlock() {
     };
     columns->addWidget(
         timeColumn(timeRow(QStringLiteral("Reaktionszeit"), &models::DynamicsSettings::attack, 0.1,
-                           200, QString::fromUtf8(tooltip::kAttack)),
+                           200, QString::fromUtf8(tooltip::sound::kAttack)),
                    QStringLiteral("Attack · wie schnell die Bremse greift"),
                    QStringLiteral("attackCaption")),
         1, Qt::AlignTop);
     columns->addWidget(
         timeColumn(timeRow(QStringLiteral("Erholungszeit"), &models::DynamicsSettings::release, 10,
-                           2000, QString::fromUtf8(tooltip::kRelease)),
+                           2000, QString::fromUtf8(tooltip::sound::kRelease)),
                    QStringLiteral("Release · wie schnell die Bremse loslässt"),
                    QStringLiteral("releaseCaption")),
         1, Qt::AlignTop);
@@ -232,12 +232,12 @@ QWidget* ProcessingCard::meterRow() {
     auto* resetMeters = new ActionButton(QStringLiteral("Messwerte zurücksetzen"),
                                          QStringLiteral("arrow.counterclockwise.circle"));
     resetMeters->setObjectName(QStringLiteral("resetMetersButton"));
-    resetMeters->setOwnHelp(QString::fromUtf8(tooltip::kResetMeters));
+    resetMeters->setOwnHelp(QString::fromUtf8(tooltip::sound::kResetMeters));
     connect(resetMeters, &QPushButton::clicked, this, [this] { model_.resetMeters(); });
     auto* resetSound = new ActionButton(QStringLiteral("Klang zurücksetzen"),
                                         QStringLiteral("arrow.counterclockwise"));
     resetSound->setObjectName(QStringLiteral("resetSoundButton"));
-    resetSound->setOwnHelp(QString::fromUtf8(tooltip::kResetSound));
+    resetSound->setOwnHelp(QString::fromUtf8(tooltip::sound::kResetSound));
     connect(resetSound, &QPushButton::clicked, this, [this] {
         model_.reset();
         refresh();
@@ -259,7 +259,7 @@ QWidget* ProcessingCard::listeningRow() {
     }
     matchLoudness_ = new QCheckBox(QStringLiteral("Lautstärke beim Hörvergleich angleichen"));
     matchLoudness_->setObjectName(QStringLiteral("matchLoudness"));
-    matchLoudness_->setToolTip(QString::fromUtf8(tooltip::kMatchLoudness));
+    matchLoudness_->setToolTip(QString::fromUtf8(tooltip::sound::kMatchLoudness));
     connect(matchLoudness_, &QCheckBox::clicked, this, [this](bool on) {
         model_.setMatchLoudness(on);
         refresh();

@@ -2,13 +2,13 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "MasterModel.h"
 #include "MiddleElidedLabel.h"
 #include "PluginSignalIndicator.h"
 #include "ReadoutText.h"
 #include "RefreshBridge.h"
+#include "Tooltips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,10 +18,10 @@ namespace kovix::view {
 namespace {
 
 QString statHelp(const QString& title) {
-    if (title == QStringLiteral("RMS")) return QString::fromUtf8(tooltip::kStatRms);
-    if (title == QStringLiteral("LUFS-I")) return QString::fromUtf8(tooltip::kStatLufs);
-    if (title == QStringLiteral("Peak")) return QString::fromUtf8(tooltip::kStatPeak);
-    return QString::fromUtf8(tooltip::kStatCrest);
+    if (title == QStringLiteral("RMS")) return QString::fromUtf8(tooltip::profile::kStatRms);
+    if (title == QStringLiteral("LUFS-I")) return QString::fromUtf8(tooltip::profile::kStatLufs);
+    if (title == QStringLiteral("Peak")) return QString::fromUtf8(tooltip::profile::kStatPeak);
+    return QString::fromUtf8(tooltip::profile::kStatCrest);
 }
 
 const QString kDash = QStringLiteral("—");
@@ -57,8 +57,8 @@ ProfileCard::ProfileCard(workflow::MasterModel& model, bool reference, QWidget* 
             QStringLiteral("pluginHint"));
         hint_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         hint_->setMinimumHeight(42);
-        hint_->setToolTip(QString::fromUtf8(reference_ ? tooltip::kReferencePluginHint
-                                                       : tooltip::kSongPluginHint));
+        hint_->setToolTip(QString::fromUtf8(reference_ ? tooltip::profile::kReferencePluginHint
+                                                       : tooltip::profile::kSongPluginHint));
         column->addWidget(hint_);
     }
 
@@ -80,8 +80,8 @@ ProfileCard::ProfileCard(workflow::MasterModel& model, bool reference, QWidget* 
                                         "beenden"),
             QStringLiteral("stepsLine"), accent());
         steps->setMinimumHeight(28);
-        steps->setToolTip(
-            QString::fromUtf8(reference_ ? tooltip::kReferenceSteps : tooltip::kSongSteps));
+        steps->setToolTip(QString::fromUtf8(reference_ ? tooltip::profile::kReferenceSteps
+                                                       : tooltip::profile::kSongSteps));
         column->addWidget(steps);
     }
     column->addWidget(buttonRow());

@@ -2,12 +2,12 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "LiveMeters.h"
 #include "MasterModel.h"
 #include "RefreshBridge.h"
 #include "StemRow.h"
+#include "Tooltips.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -69,14 +69,14 @@ QWidget* StemConsole::buttonRow() {
     QHBoxLayout* row = rowLayout(rowWidget, 12);
     addStems_ = new ActionButton(QStringLiteral("Stems hinzufügen"), QStringLiteral("plus"), true);
     addStems_->setObjectName(QStringLiteral("addStemsButton"));
-    addStems_->setOwnHelp(QString::fromUtf8(tooltip::kAddStems));
+    addStems_->setOwnHelp(QString::fromUtf8(tooltip::stems::kAddStems));
     connect(addStems_, &QPushButton::clicked, this, [this] {
         model_.importStems();
         refresh();
     });
     masterSum_ = new ActionButton(QStringLiteral("Master-Summe"), QStringLiteral("sum"));
     masterSum_->setObjectName(QStringLiteral("masterSumButton"));
-    masterSum_->setOwnHelp(QString::fromUtf8(tooltip::kMasterSum));
+    masterSum_->setOwnHelp(QString::fromUtf8(tooltip::stems::kMasterSum));
     connect(masterSum_, &QPushButton::clicked, this, [this] {
         model_.setSelectedStemID(std::nullopt);
         refresh();

@@ -1,11 +1,11 @@
 #include "StemRow.h"
 
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "MasterModel.h"
 #include "NumberField.h"
 #include "SmoothSlider.h"
 #include "SymbolIcon.h"
+#include "Tooltips.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -71,7 +71,7 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
     level_ = new SmoothSlider(
         {[this] { return stem_.level; },
          [this](double value) { edit([value](models::StemTrack& s) { s.level = value; }); }},
-        -60, 12, 0.1, QString::fromUtf8(tooltip::kStemLevel));
+        -60, 12, 0.1, QString::fromUtf8(tooltip::stems::kStemLevel));
     level_->setObjectName(QStringLiteral("levelSlider"));
     level->addWidget(level_, 1);
     levelField_ = new NumberField(QStringLiteral("Lautstärke"), 1,
@@ -84,7 +84,7 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
                                    }});
     levelField_->setObjectName(QStringLiteral("levelField"));
     levelField_->setFixedWidth(48);
-    levelField_->setToolTip(QString::fromUtf8(tooltip::kStemLevelField));
+    levelField_->setToolTip(QString::fromUtf8(tooltip::stems::kStemLevelField));
     level->addWidget(levelField_);
     row->addWidget(levelGroup, 1);
 
@@ -94,11 +94,11 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
     pan_ = new SmoothSlider(
         {[this] { return stem_.pan; },
          [this](double value) { edit([value](models::StemTrack& s) { s.pan = value; }); }},
-        -1, 1, 0.01, QString::fromUtf8(tooltip::kStemPan));
+        -1, 1, 0.01, QString::fromUtf8(tooltip::stems::kStemPan));
     pan_->setObjectName(QStringLiteral("panSlider"));
     pan->addWidget(pan_, 1);
-    panCaption_ =
-        plainButton(52, QStringLiteral("panCaption"), QString::fromUtf8(tooltip::kStemPanCaption));
+    panCaption_ = plainButton(52, QStringLiteral("panCaption"),
+                              QString::fromUtf8(tooltip::stems::kStemPanCaption));
     panCaption_->setFont(fontOfSize(QStringLiteral("DejaVu Sans Mono"), 10));
     panCaption_->setStyleSheet(plainButtonStyle(QStringLiteral("transparent"), 0,
                                                 fill(secondaryText(), secondaryText().alphaF())));
@@ -111,19 +111,19 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
     toggles->setFixedWidth(114);
     QHBoxLayout* toggleRow = rowLayout(toggles, 10);
     mute_ = toggle(QStringLiteral("Stumm"), QStringLiteral("muteToggle"),
-                   QString::fromUtf8(tooltip::kStemMute));
+                   QString::fromUtf8(tooltip::stems::kStemMute));
     connect(mute_, &QPushButton::clicked, this,
             [this] { edit([](models::StemTrack& s) { s.mute = !s.mute; }); });
     solo_ = toggle(QStringLiteral("Solo"), QStringLiteral("soloToggle"),
-                   QString::fromUtf8(tooltip::kStemSolo));
+                   QString::fromUtf8(tooltip::stems::kStemSolo));
     connect(solo_, &QPushButton::clicked, this,
             [this] { edit([](models::StemTrack& s) { s.solo = !s.solo; }); });
     toggleRow->addWidget(mute_);
     toggleRow->addWidget(solo_);
     row->addWidget(toggles);
 
-    QPushButton* remove =
-        plainButton(30, QStringLiteral("removeStem"), QString::fromUtf8(tooltip::kStemRemove));
+    QPushButton* remove = plainButton(30, QStringLiteral("removeStem"),
+                                      QString::fromUtf8(tooltip::stems::kStemRemove));
     remove->setIcon(symbolIcon(QStringLiteral("minus.circle"), secondaryText()));
     remove->setIconSize({16, 16});
     remove->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; }"));
@@ -167,8 +167,8 @@ void StemRow::showName() {
     const int room = kSelectWidth - 2 * 6 - kSymbolSize - 6;
     const QString shown = select_->fontMetrics().elidedText(name, Qt::ElideMiddle, room);
     if (select_->text() != shown) select_->setText(shown);
-    setToolTipIfDifferent(select_, QString::fromUtf8(tooltip::kSelectStemBefore) + name +
-                                       QString::fromUtf8(tooltip::kSelectStemAfter));
+    setToolTipIfDifferent(select_, QString::fromUtf8(tooltip::stems::kSelectStemBefore) + name +
+                                       QString::fromUtf8(tooltip::stems::kSelectStemAfter));
 }
 
 void StemRow::show(const models::StemTrack& stem, bool selected) {

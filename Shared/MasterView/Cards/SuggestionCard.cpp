@@ -2,7 +2,6 @@
 
 #include "ActionButton.h"
 #include "CardFrame.h"
-#include "CardHelp.h"
 #include "CardParts.h"
 #include "MasterModel.h"
 #include "NumberField.h"
@@ -10,6 +9,7 @@
 #include "SegmentedControl.h"
 #include "SmoothSlider.h"
 #include "SuggestionBinding.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -55,7 +55,7 @@ QWidget* SuggestionCard::leftColumn() {
                               writeSuggestionInput(model_, &models::Session::influence, value);
                               refresh();
                           }},
-                         0, 100, 1, QString::fromUtf8(tooltip::kInfluence));
+                         0, 100, 1, QString::fromUtf8(tooltip::suggestion::kInfluence));
     influence_->setObjectName(QStringLiteral("influenceSlider"));
     row->addWidget(influence_, 1);
     influenceValue_ = fixedLabel(QString(), 64);
@@ -75,9 +75,11 @@ QWidget* SuggestionCard::leftColumn() {
     targets_ = new QWidget;
     QVBoxLayout* targets = columnLayout(targets_, 12);
     targets->addWidget(targetRow(QStringLiteral("Ziel-RMS"), &models::Session::targetRMS, -30, -8,
-                                 QStringLiteral("dBFS"), QString::fromUtf8(tooltip::kTargetRms)));
+                                 QStringLiteral("dBFS"),
+                                 QString::fromUtf8(tooltip::suggestion::kTargetRms)));
     targets->addWidget(targetRow(QStringLiteral("Ziel-LUFS"), &models::Session::targetLUFS, -30, 0,
-                                 QStringLiteral("LUFS"), QString::fromUtf8(tooltip::kTargetLufs)));
+                                 QStringLiteral("LUFS"),
+                                 QString::fromUtf8(tooltip::suggestion::kTargetLufs)));
     targets->addWidget(captionText(
         QStringLiteral("Beide Werte werden gemessen. Das ausgewählte Ziel steuert den Vorschlag."),
         QStringLiteral("targetsNote")));
@@ -138,7 +140,7 @@ QWidget* SuggestionCard::rightColumn() {
                                        {{QStringLiteral("RMS"), QStringLiteral("RMS")},
                                         {QStringLiteral("LUFS"), QStringLiteral("LUFS")}});
     modePicker_->setObjectName(QStringLiteral("loudnessModePicker"));
-    modePicker_->setToolTip(QString::fromUtf8(tooltip::kLoudnessMode));
+    modePicker_->setToolTip(QString::fromUtf8(tooltip::suggestion::kLoudnessMode));
     connect(modePicker_, &SegmentedControl::chosen, this, [this](const QString& value) {
         writeSuggestionInput(model_, &models::Session::loudnessMode, value.toStdString());
         refresh();
@@ -148,7 +150,7 @@ QWidget* SuggestionCard::rightColumn() {
 
     preserveDynamics_ = new QCheckBox(QStringLiteral("Dynamik erhalten"));
     preserveDynamics_->setObjectName(QStringLiteral("preserveDynamics"));
-    preserveDynamics_->setToolTip(QString::fromUtf8(tooltip::kPreserveDynamics));
+    preserveDynamics_->setToolTip(QString::fromUtf8(tooltip::suggestion::kPreserveDynamics));
     connect(preserveDynamics_, &QCheckBox::clicked, this, [this](bool on) {
         writeSuggestionInput(model_, &models::Session::preserveDynamics, on);
         refresh();

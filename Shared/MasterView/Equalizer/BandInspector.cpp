@@ -2,8 +2,8 @@
 
 #include "BandBindings.h"
 #include "BandControl.h"
-#include "EQHelp.h"
 #include "EqualizerPanel.h"
+#include "Tooltips.h"
 
 #include <QHBoxLayout>
 #include <cmath>
@@ -17,14 +17,14 @@ BandInspector::BandInspector(EqualizerPanel& panel, QWidget* parent)
     frequency_ = new BandControl(QStringLiteral("frequency"), QStringLiteral("Frequenz"),
                                  frequencyBinding(panel), std::log10(20.0), std::log10(20000.0),
                                  {hertz.get, hertz.set}, QStringLiteral("Hz"), 0,
-                                 QString::fromUtf8(tooltip::kFrequency), this);
+                                 QString::fromUtf8(tooltip::eq::kFrequency), this);
     const SmoothSlider::Binding gain = bandBinding(panel, &models::EQBand::gain, -18, 18);
     gain_ = new BandControl(QStringLiteral("gain"), QStringLiteral("Pegel"), gain, -18, 18,
                             {gain.get, gain.set}, QStringLiteral("dB"), 1,
-                            QString::fromUtf8(tooltip::kGain), this);
+                            QString::fromUtf8(tooltip::eq::kGain), this);
     const SmoothSlider::Binding q = bandBinding(panel, &models::EQBand::q, 0.2, 12);
     q_ = new BandControl(QStringLiteral("q"), QStringLiteral("Breite · Q"), q, 0.2, 12,
-                         {q.get, q.set}, QStringLiteral("Q"), 2, QString::fromUtf8(tooltip::kQ),
+                         {q.get, q.set}, QStringLiteral("Q"), 2, QString::fromUtf8(tooltip::eq::kQ),
                          this);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -1,8 +1,8 @@
 #include "BandTab.h"
 
 #include "BandColors.h"
-#include "EQHelp.h"
 #include "Look.h"
+#include "Tooltips.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -13,8 +13,8 @@ BandTab::BandTab(int index, QWidget* parent) : QAbstractButton(parent), index_(i
     setObjectName(QStringLiteral("bandTab%1").arg(index + 1));
     setFixedSize(106, 28);
     setText(QStringLiteral("Band ") + QString::number(index + 1));
-    setToolTip(tooltip::kTabHead + QString::number(index + 1) +
-               QString::fromUtf8(tooltip::kTabTail));
+    setToolTip(tooltip::eq::kTabHead + QString::number(index + 1) +
+               QString::fromUtf8(tooltip::eq::kTabTail));
     QFont font = fontOfSize(QStringLiteral("DejaVu Sans"), 11);
     font.setWeight(QFont::Medium);
     setFont(font);

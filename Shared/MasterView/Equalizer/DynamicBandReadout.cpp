@@ -1,9 +1,9 @@
 #include "DynamicBandReadout.h"
 
-#include "EQHelp.h"
 #include "Look.h"
 #include "ReadoutText.h"
 #include "Readouts/PlaybackReadout.h"
+#include "Tooltips.h"
 
 namespace kovix::view::eq {
 
@@ -12,7 +12,7 @@ DynamicBandReadout::DynamicBandReadout(const PlaybackReadout& readout, QWidget* 
     setObjectName(QStringLiteral("dynamicReadout"));
     setCaptionStyle(*this);
     setTextColour(*this, secondaryText());
-    setToolTip(QString::fromUtf8(tooltip::kDynamicReadout));
+    setToolTip(QString::fromUtf8(tooltip::eq::kDynamicReadout));
     connect(&readout, &PlaybackReadout::snapshotChanged, this, &DynamicBandReadout::showReading);
     showReading();
 }

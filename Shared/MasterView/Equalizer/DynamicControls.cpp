@@ -3,9 +3,9 @@
 #include "BandBindings.h"
 #include "BandControl.h"
 #include "DynamicBandReadout.h"
-#include "EQHelp.h"
 #include "EQLook.h"
 #include "EqualizerPanel.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -29,7 +29,7 @@ DynamicControls::DynamicControls(EqualizerPanel& panel, QWidget* parent)
 
     dynamic_ = new QCheckBox(this);
     dynamic_->setObjectName(QStringLiteral("dynamicBand"));
-    dynamic_->setToolTip(QString::fromUtf8(tooltip::kDynamicBand));
+    dynamic_->setToolTip(QString::fromUtf8(tooltip::eq::kDynamicBand));
     connect(dynamic_, &QCheckBox::clicked, this, [this](bool on) {
         models::EQBand band = panel_.currentBand();
         band.dynamic = on;
@@ -45,12 +45,12 @@ DynamicControls::DynamicControls(EqualizerPanel& panel, QWidget* parent)
     threshold_ =
         new BandControl(QStringLiteral("threshold"), QStringLiteral("Eingriff ab"), threshold, -60,
                         0, {threshold.get, threshold.set}, QStringLiteral("dB"), 1,
-                        QString::fromUtf8(tooltip::kThreshold), values_);
+                        QString::fromUtf8(tooltip::eq::kThreshold), values_);
     const auto reduction = bandBinding(panel, &models::EQBand::maxReduction, 0, 18);
     maxReduction_ =
         new BandControl(QStringLiteral("maxReduction"), QStringLiteral("Max. Absenkung"), reduction,
                         0, 18, {reduction.get, reduction.set}, QStringLiteral("dB"), 1,
-                        QString::fromUtf8(tooltip::kMaxReduction), values_);
+                        QString::fromUtf8(tooltip::eq::kMaxReduction), values_);
     row->addWidget(threshold_);
     row->addWidget(maxReduction_);
     column->addWidget(values_);

@@ -1,12 +1,12 @@
 #include "EQPlot.h"
 
 #include "BandColors.h"
-#include "EQHelp.h"
 #include "EQLook.h"
 #include "EQResponse.h"
 #include "EqualizerPanel.h"
 #include "Look.h"
 #include "SpectrumBackdrop.h"
+#include "Tooltips.h"
 
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -217,9 +217,9 @@ bool EQPlot::event(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QWidget::event(event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const std::optional<int> hit = pointAt(help->pos());
-    const QString text = hit ? tooltip::kPointHead + QString::number(*hit + 1) +
-                                   QString::fromUtf8(tooltip::kPointTail)
-                             : QString::fromUtf8(tooltip::kPlotSurface);
+    const QString text = hit ? tooltip::eq::kPointHead + QString::number(*hit + 1) +
+                                   QString::fromUtf8(tooltip::eq::kPointTail)
+                             : QString::fromUtf8(tooltip::eq::kPlotSurface);
     QToolTip::showText(help->globalPos(), text, this);
     return true;
 }

@@ -5,13 +5,13 @@
 #include "BandInspector.h"
 #include "BandTabs.h"
 #include "DynamicControls.h"
-#include "EQHelp.h"
 #include "EQLook.h"
 #include "EQPlot.h"
 #include "FilterChooser.h"
 #include "Look.h"
 #include "RefreshBridge.h"
 #include "SymbolIcon.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -25,6 +25,11 @@
 namespace kovix::view {
 
 namespace {
+
+// The caption under the card: what each curve and the backdrop show.
+constexpr const char* kEQCaption =
+    "Grün: Summe. Farbig: Einzelkurven (Anzeige ±18 dB). Grau: Live-Spektrum vor dem Punkt-EQ "
+    "(−90 bis 0 dBFS). Bass/Höhen im nächsten Bereich wirken zusätzlich.";
 
 template <class Widget>
 void setTextIfChanged(Widget& label, const QString& text) {
@@ -54,7 +59,7 @@ EqualizerPanel::EqualizerPanel(workflow::MasterModel& model, QWidget* parent)
     column->addWidget(makeFooter());
     dynamic_ = new eq::DynamicControls(*this, this);
     column->addWidget(dynamic_);
-    auto* note = eq::secondaryCaption(QString::fromUtf8(tooltip::kEQCaption), this);
+    auto* note = eq::secondaryCaption(QString::fromUtf8(kEQCaption), this);
     note->setObjectName(QStringLiteral("eqCaption"));
     note->setWordWrap(true);
     column->addWidget(note);
@@ -80,7 +85,7 @@ QWidget* EqualizerPanel::makeHeading() {
     row->setContentsMargins(0, 0, 0, 0);
     auto* symbol = new QLabel(heading);
     symbol->setPixmap(symbolIcon(QStringLiteral("slider.horizontal.3"), accent()).pixmap(16, 16));
-    symbol->setToolTip(QString::fromUtf8(tooltip::kEQSymbol));
+    symbol->setToolTip(QString::fromUtf8(tooltip::eq::kEQSymbol));
     row->addWidget(symbol);
     count_ = new QLabel(heading);
     count_->setObjectName(QStringLiteral("eqCount"));
@@ -93,7 +98,7 @@ QWidget* EqualizerPanel::makeHeading() {
     row->addStretch();
     singleCurves_ = new QCheckBox(QStringLiteral("Einzelkurven"), heading);
     singleCurves_->setObjectName(QStringLiteral("singleCurves"));
-    singleCurves_->setToolTip(QString::fromUtf8(tooltip::kSingleCurves));
+    singleCurves_->setToolTip(QString::fromUtf8(tooltip::eq::kSingleCurves));
     connect(singleCurves_, &QCheckBox::clicked, this, [this](bool on) {
         showAllCurves_ = on;
         requestRefresh();
@@ -101,7 +106,7 @@ QWidget* EqualizerPanel::makeHeading() {
     row->addWidget(singleCurves_);
     auto* reset = new ActionButton(QStringLiteral("EQ zurücksetzen"), {}, false, heading);
     reset->setObjectName(QStringLiteral("resetEQ"));
-    reset->setOwnHelp(QString::fromUtf8(tooltip::kResetEQ));
+    reset->setOwnHelp(QString::fromUtf8(tooltip::eq::kResetEQ));
     connect(reset, &QPushButton::clicked, this, [this] {
         model_.resetEQ();
         requestRefresh();
@@ -131,7 +136,7 @@ QWidget* EqualizerPanel::makeFooter() {
     row->setContentsMargins(0, 0, 0, 0);
     bandActive_ = new QCheckBox(footer);
     bandActive_->setObjectName(QStringLiteral("bandActive"));
-    bandActive_->setToolTip(QString::fromUtf8(tooltip::kBandActive));
+    bandActive_->setToolTip(QString::fromUtf8(tooltip::eq::kBandActive));
     connect(bandActive_, &QCheckBox::clicked, this, [this](bool on) {
         models::EQBand band = currentBand();
         band.enabled = on;

@@ -1,12 +1,12 @@
 #include "FilterChooser.h"
 
-#include "EQHelp.h"
 #include "EQLook.h"
 #include "EqualizerPanel.h"
 #include "FilterKind.h"
 #include "FramedButton.h"
 #include "Look.h"
 #include "SegmentedControl.h"
+#include "Tooltips.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -20,6 +20,16 @@ namespace {
 // The symbol of each filter kind, in code order.
 constexpr const char* kKindSymbol[4] = {"waveform.path", "line.diagonal", "line.diagonal",
                                         "line.3.horizontal.decrease"};
+
+// The explanation under the chooser for each filter kind, in code order.
+constexpr const char* kKindExplanation[4] = {
+    "Glocke: verändert einen begrenzten Bereich um den Punkt herum. Alle Kurven liegen gemeinsam "
+    "im Diagramm.",
+    "Tiefenschnitt (Hochpass): senkt Töne unter der gewählten Grenze ab. Für sehr tiefes Rumpeln "
+    "kannst du z. B. bei 20–30 Hz beginnen.",
+    "Höhenschnitt (Tiefpass): senkt Töne oberhalb der gewählten Grenze ab.",
+    "Kerbfilter: blendet eine schmale Störfrequenz aus, z. B. einen Brummton. Hohe Q-Werte machen "
+    "die Kerbe schmaler."};
 
 QWidget* placeholder() {
     auto* spacer = new QWidget;
@@ -50,21 +60,22 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
         kinds_[code] = new FramedButton(
             QString::fromUtf8(models::title(kind).data(), qsizetype(models::title(kind).size())),
             QString::fromUtf8(kKindSymbol[code]),
-            QString::fromUtf8(tooltip::kKindHelp[code]) + QString::fromUtf8(tooltip::kKindHelpTail),
+            QString::fromUtf8(tooltip::eq::kKindHelp[code]) +
+                QString::fromUtf8(tooltip::eq::kKindHelpTail),
             this);
         kinds_[code]->setObjectName(QStringLiteral("filterKind%1").arg(code));
         connect(kinds_[code], &QAbstractButton::clicked, this, [this, code] { tapKind(code); });
         grid->addWidget(kinds_[code], 0, code + 1);
     }
     auto* rumble = new FramedButton(QStringLiteral("Tiefenschnitt 25 Hz"), {},
-                                    QString::fromUtf8(tooltip::kRumblePreset), this);
+                                    QString::fromUtf8(tooltip::eq::kRumblePreset), this);
     rumble->setObjectName(QStringLiteral("rumblePreset"));
     connect(rumble, &QAbstractButton::clicked, this, &FilterChooser::applyRumblePreset);
     grid->addWidget(rumble, 0, 5);
 
     grid->addWidget(placeholder(), 1, 0);
     power_ = new FramedButton(QStringLiteral("Filter ausschalten"), QStringLiteral("power"),
-                              QString::fromUtf8(tooltip::kFilterPower), this);
+                              QString::fromUtf8(tooltip::eq::kFilterPower), this);
     power_->setObjectName(QStringLiteral("filterPower"));
     connect(power_, &QAbstractButton::clicked, this, [this] {
         models::EQBand band = panel_.currentBand();
@@ -73,18 +84,18 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
     });
     auto* reset = new FramedButton(QStringLiteral("Punkt zurücksetzen"),
                                    QStringLiteral("arrow.counterclockwise"),
-                                   QString::fromUtf8(tooltip::kResetPoint), this);
+                                   QString::fromUtf8(tooltip::eq::kResetPoint), this);
     reset->setObjectName(QStringLiteral("resetPoint"));
     connect(reset, &QAbstractButton::clicked, this, [this] {
         panel_.model().resetBand(panel_.current());
         panel_.requestRefresh();
     });
     add_ = new FramedButton(QStringLiteral("Punkt hinzufügen"), QStringLiteral("plus"),
-                            QString::fromUtf8(tooltip::kAddPoint), this);
+                            QString::fromUtf8(tooltip::eq::kAddPoint), this);
     add_->setObjectName(QStringLiteral("addPoint"));
     connect(add_, &QAbstractButton::clicked, this, &FilterChooser::addPoint);
     remove_ = new FramedButton(QStringLiteral("Punkt entfernen"), QStringLiteral("minus"),
-                               QString::fromUtf8(tooltip::kRemovePoint), this);
+                               QString::fromUtf8(tooltip::eq::kRemovePoint), this);
     remove_->setObjectName(QStringLiteral("removePoint"));
     connect(remove_, &QAbstractButton::clicked, this, &FilterChooser::removePoint);
     grid->addWidget(power_, 1, 1);
@@ -112,9 +123,9 @@ FilterChooser::FilterChooser(EqualizerPanel& panel, QWidget* parent)
                                    {QStringLiteral("48 dB/Okt."), QStringLiteral("4")}},
                                   slopeRow_);
     slope_->setObjectName(QStringLiteral("slope"));
-    slope_->setToolTip(QString::fromUtf8(tooltip::kSlope));
+    slope_->setToolTip(QString::fromUtf8(tooltip::eq::kSlope));
     for (int i = 0; i < 4; ++i)
-        slope_->segmentButton(i)->setToolTip(QString::fromUtf8(tooltip::kSlope));
+        slope_->segmentButton(i)->setToolTip(QString::fromUtf8(tooltip::eq::kSlope));
     connect(slope_, &SegmentedControl::chosen, this, [this](const QString& value) {
         models::EQBand band = panel_.currentBand();
         band.sections = value.toInt();
@@ -152,7 +163,7 @@ void FilterChooser::refresh() {
     setTextColour(*status_, band.enabled ? accent() : secondaryText());
     slopeRow_->setVisible(models::isCut(band.kind));
     slope_->setValue(QString::number(band.sections));
-    const QString explanation = QString::fromUtf8(tooltip::kKindExplanation[kind]);
+    const QString explanation = QString::fromUtf8(kKindExplanation[kind]);
     if (explanation_->text() != explanation) explanation_->setText(explanation);
 }
 

@@ -6,7 +6,7 @@
 #include "MiddleElidedLabel.h"
 #include "RefreshBridge.h"
 #include "SymbolIcon.h"
-#include "WindowHelp.h"
+#include "Tooltips.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,9 +34,9 @@ ChannelBanner::ChannelBanner(workflow::MasterModel& model, QWidget* parent)
     QFont font = fontOfSize(QStringLiteral("DejaVu Sans"), 13);
     font.setWeight(QFont::DemiBold);
     text_->setFont(font);
-    text_->setToolTip(QString::fromUtf8(tooltip::kChannelBanner));
+    text_->setToolTip(QString::fromUtf8(tooltip::banner::kChannelBanner));
     masterSum_->setObjectName(QStringLiteral("bannerMasterSum"));
-    masterSum_->setOwnHelp(QString::fromUtf8(tooltip::kMasterSum));
+    masterSum_->setOwnHelp(QString::fromUtf8(tooltip::banner::kMasterSum));
     connect(masterSum_, &QPushButton::clicked, this, [this] {
         model_.setSelectedStemID(std::nullopt);
         refresh();
