@@ -36,6 +36,7 @@ client=kx_view
 [ "$host" = jalv.qt5 ] && client=KOVIXMaster
 trace="$work/trace.tsv"
 host_pid=
+exit_times=()
 
 # Starts the host with the stereo plug-in and its view and waits until the view has written
 # its first trace. jalv.gtk3 takes a JACK client name and control values (-c, in "$@");
@@ -56,9 +57,12 @@ start_host() {
 
 # Stops the host with SIGTERM; it must exit 0 within a second, with no Qt message on stderr.
 stop_host() {
+    local sent_at
+    sent_at=$(date +%s%N)
     kill -TERM "$host_pid"
     for _ in $(seq 10); do kill -0 "$host_pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$host_pid" 2>/dev/null && fail "$host still runs a second after SIGTERM"
+    exit_times+=("$((($(date +%s%N) - sent_at) / 1000000)) ms")
     local status=0
     wait "$host_pid" || status=$?
     [ "$status" -eq 0 ] || fail "$host exited with $status: $(cat "$work/host.err")"
@@ -184,4 +188,5 @@ wait_for 3 "03  KLANG-VORSCHLAG FÜR DIESE SPUR"
 if awk -F'\t' '$3 ~ /^06  /' "$trace" | grep -q .; then fail "card 06 shows in the Stem role"; fi
 import -window root "$shots/$host-stem.png"
 stop_host
-echo "$host: plug-in gain $before dB, $lowered dB at -6 dB, $restored dB after undo"
+echo "$host: plug-in gain $before dB, $lowered dB at -6 dB, $restored dB after undo;" \
+    "exits after SIGTERM (mid-drag, then idle) within ${exit_times[*]}"
