@@ -11,6 +11,7 @@ set -euo pipefail
 export LV2_PATH="$1"
 read -r -a host_environment <<<"${2:-}"
 work="$(mktemp -d)"
+# shellcheck source=../Support/host_test.sh
 source "$(dirname "$0")/../Support/host_test.sh"
 
 start_jack_dummy_server

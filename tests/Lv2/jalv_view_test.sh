@@ -21,6 +21,7 @@ host="$2"
 shots="$3"
 read -r -a host_environment <<<"${4:-}"
 work="$(mktemp -d)"
+# shellcheck source=../Support/host_test.sh
 source "$(dirname "$0")/../Support/host_test.sh"
 mkdir -p "$shots"
 

@@ -1,8 +1,10 @@
+# shellcheck shell=bash
 # Sourced by the shell tests that drive real hosts: every process they start is tracked by pid
 # and stopped when the test exits (newest first, so a server outlives its clients), a JACK
 # dummy server runs under a unique name and, for views, a private X display on a free number;
 # levels are compared in dB. Needs `set -euo pipefail` and the variable `work`, a private
 # temporary folder, which the cleanup removes.
+: "${work:?a private temporary folder}"
 
 # Records a started process, one pid a line (also from subshells).
 started() { echo "$1" >>"$work/pids"; }
