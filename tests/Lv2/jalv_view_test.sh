@@ -124,9 +124,9 @@ click() {
     xdotool mousemove $((x + width / 2)) $((y + height / 2)) click 1
 }
 
-# The "Ausgang" field's value as the view shows it, with a decimal point.
-output_gain() { rows 2 Ausgang | awk -F'\t' '$1 ~ /NumberField$/ {gsub(",", ".", $3); print $3}'; }
-output_gain_is() { awk -v a="$(output_gain)" -v b="$1" 'BEGIN {exit !(a != "" && a + 0 == b)}'; }
+# The "Ausgang" field's text; after an edit it shows the committed value again, in German.
+output_gain() { rows 2 Ausgang | awk -F'\t' '$1 ~ /NumberField$/ {print $3}'; }
+output_gain_is() { [ "$(output_gain)" = "$1" ]; }
 
 # The plug-in's gain in dB: the RMS level of its output over one second (four metronome beats)
 # less that of the metronome recorded in the same file, so a period the recorder misses on a
@@ -149,19 +149,19 @@ import -window root "$shots/$host-master.png"
 jack_connect metro:240_bpm "$client:in_l"
 jack_connect metro:240_bpm "$client:in_r"
 wait_for 3 "Signal aus Logic kommt an"
-output_gain_is 0 || fail "the output gain starts at $(output_gain)"
+output_gain_is 0,0 || fail "the output gain starts at $(output_gain)"
 before="$(plugin_gain)"
 scroll_to 2 Ausgang
 click 2 Ausgang
 xdotool key ctrl+a type -- -6
 xdotool key Return
-retry output_gain_is -6 || fail "the typed output gain shows as $(output_gain)"
+retry output_gain_is -6,0 || fail "the typed output gain shows as $(output_gain)"
 lowered="$(plugin_gain)"
 differs_by "$lowered" "$before" -6 ||
     fail "output gain -6 dB: the plug-in's gain $before dB became $lowered dB"
 retry test "$(rows 2 Rückgängig | cut -f4)" = 1 || fail "\"Rückgängig\" never became available"
 click 2 Rückgängig
-retry output_gain_is 0 || fail "after \"Rückgängig\" the output gain shows as $(output_gain)"
+retry output_gain_is 0,0 || fail "after \"Rückgängig\" the output gain shows as $(output_gain)"
 restored="$(plugin_gain)"
 differs_by "$restored" "$before" 0 ||
     fail "after \"Rückgängig\": the plug-in's gain $restored dB, before $before dB"
@@ -174,7 +174,7 @@ label_right="$(rows 3 Ausgang |
 [ -n "$label_right" ] || fail "no title \"Ausgang\" beside its field"
 knob_x=$(((label_right + field_left) / 2))
 xdotool mousemove "$knob_x" "$knob_y" mousedown 1 mousemove_relative 12 0
-output_gain_moved() { ! output_gain_is 0; }
+output_gain_moved() { ! output_gain_is 0,0; }
 retry output_gain_moved || fail "dragging the slider did not move the output gain"
 stop_host
 xdotool mouseup 1
