@@ -23,10 +23,12 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 # Unity batches: most of a source's compile time is parsing the Qt, GoogleTest and standard
-# headers, which a batch of sources then parses once. Line tables only (-g1): enough for sanitizer
-# reports and backtraces, at a fraction of the compile time of full debug information. The
-# sanitizer build uses -O1, as sanitizers advise.
-unity=(-DCMAKE_UNITY_BUILD=ON)
+# headers, which a batch of sources then parses once. In a batch every source is an included file,
+# so GCC's warning about file-local types in classes defined in headers would name sources; it
+# stays on in ordinary builds, where it sees real headers. Line tables only (-g1): enough for
+# sanitizer reports and backtraces, at a fraction of the compile time of full debug information.
+# The sanitizer build uses -O1, as sanitizers advise.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS=-Wno-subobject-linkage)
 optimised=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 sanitized=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
