@@ -27,7 +27,7 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 # so GCC's warning about file-local types in classes defined in headers would name sources; it
 # stays on in ordinary builds, where it sees real headers. Line tables only (-g1): enough for
 # sanitizer reports and backtraces, at a fraction of the compile time of full debug information.
-# The sanitizer build uses -O1, as sanitizers advise.
+# The sanitizer builds use -O1, as sanitizers advise.
 unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS=-Wno-subobject-linkage)
 optimised=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 sanitized=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
@@ -46,7 +46,7 @@ cmake --build build-asan -j "$jobs"
 run_ctest --test-dir build-asan
 
 echo "== ThreadSanitizer (concurrency tests)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" \
     -DKM_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target concurrency_tests
 run_ctest --test-dir build-tsan -R 'Concurrency'
