@@ -14,8 +14,9 @@ fuzzers=(
   "engine_fuzzer:tests/Fuzz/corpus/engine:"
 )
 
+# Unity batches, as in scripts/test.sh: a batch of sources parses the shared headers once.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKM_FUZZ=ON -DKM_BENCH=OFF -DKM_SANITIZE=address,undefined \
+  -DCMAKE_UNITY_BUILD=ON -DKM_FUZZ=ON -DKM_BENCH=OFF -DKM_SANITIZE=address,undefined \
   -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link
 
 targets=()

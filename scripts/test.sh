@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds KOVIXMaster and runs every test: the plain build, the same
-# tests under AddressSanitizer + UndefinedBehaviorSanitizer, the concurrency tests under
-# ThreadSanitizer and a bounded run of each fuzzer.
+# Installs what is needed, builds KOVIXMaster and runs every test: the unit tests once, under
+# AddressSanitizer + UndefinedBehaviorSanitizer; the optimised build with the benchmarks and the
+# tests that need uninstrumented code (the plug-in in real hosts, the real programs, the complete
+# allocation counts of the real-time tests); the concurrency tests under ThreadSanitizer; and a
+# bounded run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,24 +22,31 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
-# Line tables only (-g1): enough for sanitizer reports and backtraces, at a fraction of the
-# compile time of full debug information. The sanitizer build uses -O1, as sanitizers advise.
-optimised=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
-sanitized=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+# Unity batches: most of a source's compile time is parsing the Qt, GoogleTest and standard
+# headers, which a batch of sources then parses once. In a batch every source is an included file,
+# so GCC's warning about file-local types in classes defined in headers would name sources; it
+# stays on in ordinary builds, where it sees real headers. Line tables only (-g1): enough for
+# sanitizer reports and backtraces, at a fraction of the compile time of full debug information.
+# The sanitizer builds use -O1, as sanitizers advise.
+unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS=-Wno-subobject-linkage)
+optimised=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+sanitized=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
-echo "== plain build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}"
+# The optimised build compiles no unit tests: they run once, in the sanitizer build below (see
+# tests/CMakeLists.txt).
+echo "== plain build: benchmarks, real hosts, real programs, real-time tests"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DKM_UNIT_TESTS=OFF
 cmake --build build -j "$jobs"
 run_ctest --test-dir build
 
-echo "== AddressSanitizer + UndefinedBehaviorSanitizer"
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" \
     -DKM_SANITIZE=address,undefined
 cmake --build build-asan -j "$jobs"
 run_ctest --test-dir build-asan
 
 echo "== ThreadSanitizer (concurrency tests)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${sanitized[@]}" \
     -DKM_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target concurrency_tests
 run_ctest --test-dir build-tsan -R 'Concurrency'

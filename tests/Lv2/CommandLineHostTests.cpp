@@ -14,7 +14,6 @@
 namespace kovix::test {
 namespace {
 
-const std::string kStereo = plugin::kStereoUri, kMono = plugin::kMonoUri;
 using Settings = std::vector<std::pair<std::string, std::string>>;
 
 // The effect unit itself, outside any host, rendering one frame per call like lv2apply.

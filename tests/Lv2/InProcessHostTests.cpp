@@ -17,7 +17,6 @@ namespace kovix::test {
 namespace {
 
 using lv2host::Plugin;
-const std::string kStereo = plugin::kStereoUri, kMono = plugin::kMonoUri;
 
 // Loud (12 dB over full scale), a burst of NaN and infinities, loud again, then a long silence
 // in which envelopes and filter states decay.

@@ -20,6 +20,8 @@ namespace kovix::test {
 
 using lv2host::Audio;
 
+inline const std::string kStereo = plugin::kStereoUri, kMono = plugin::kMonoUri;
+
 inline lv2host::World& bundleWorld() {
     static lv2host::World* world = [] {
         setenv("LV2_PATH", KM_LV2_BUNDLE_FOLDER, 1);

@@ -23,7 +23,7 @@
 namespace kovix::view {
 namespace {
 
-constexpr int kTitleWidth = 132;
+constexpr int kSuggestionTitleWidth = 132;
 constexpr int kUnitWidth = 38;
 
 } // namespace
@@ -48,7 +48,7 @@ QWidget* SuggestionCard::leftColumn() {
 
     auto* influenceRow = new QWidget;
     QHBoxLayout* row = rowLayout(influenceRow, 6);
-    row->addWidget(fixedLabel(QStringLiteral("Referenz-Einfluss"), kTitleWidth));
+    row->addWidget(fixedLabel(QStringLiteral("Referenz-Einfluss"), kSuggestionTitleWidth));
     influence_ =
         new SmoothSlider({[this] { return model_.session().influence; },
                           [this](double value) {
@@ -95,7 +95,7 @@ QWidget* SuggestionCard::targetRow(const QString& title, double models::Session:
     rowWidget->setObjectName(title);
     rowWidget->setToolTip(help);
     QHBoxLayout* row = rowLayout(rowWidget, 6);
-    row->addWidget(fixedLabel(title, kTitleWidth));
+    row->addWidget(fixedLabel(title, kSuggestionTitleWidth));
     auto* slider = new SmoothSlider({[this, field] { return model_.session().*field; },
                                      [this, field](double value) {
                                          writeSuggestionInput(model_, field, value);

@@ -22,7 +22,7 @@ using dsp::FilterKind;
 
 constexpr size_t kLength = 8192;
 constexpr double kImpulse = 0.25;
-constexpr double kTolerance = kImpulse * 1e-6; // -120 dB of the impulse
+constexpr double kImpulseTolerance = kImpulse * 1e-6; // -120 dB of the impulse
 
 std::vector<double> impulse() {
     std::vector<double> signal(kLength, 0.0);
@@ -102,7 +102,7 @@ TEST(SoxReference, BandShapesMatchSoxBiquads) {
         ASSERT_EQ(reference.size(), kLength) << c.name;
         const std::vector<double> ours =
             throughBand(c.kind, c.sections, c.frequency, c.gain, c.q, c.rate);
-        EXPECT_LE(worstDifference(ours, reference), kTolerance) << c.name;
+        EXPECT_LE(worstDifference(ours, reference), kImpulseTolerance) << c.name;
     }
 }
 
@@ -127,7 +127,7 @@ TEST(SoxReference, ShelvesMatchSoxBassAndTreble) {
         const std::vector<double> input = impulse();
         for (size_t i = 0; i < kLength; ++i)
             ours[i] = shelf.process(dsp::StereoLanes{input[i], input[i]})[0];
-        EXPECT_LE(worstDifference(ours, reference), kTolerance) << c.effects;
+        EXPECT_LE(worstDifference(ours, reference), kImpulseTolerance) << c.effects;
     }
 }
 
@@ -170,7 +170,7 @@ TEST(SoxReference, KernelEqualisationMatchesASoxChain) {
         worst = std::max(worst, std::fabs(signal.left[i + latency] - reference[i]));
         EXPECT_EQ(signal.left[i + latency], signal.right[i + latency]);
     }
-    EXPECT_LE(worst, kTolerance);
+    EXPECT_LE(worst, kImpulseTolerance);
 }
 
 } // namespace
