@@ -19,6 +19,8 @@ jack_metro -n metro -b 240 -f 1000 -A 0.1 -D 100 </dev/null >/dev/null 2>&1 &
 started $!
 retry has_port metro:240_bpm || fail "no metronome"
 
+reports_latency() { jack_lsp -l "$1" | grep -q "playback latency = \[ 240 240 \]"; }
+
 # Runs jalv as client $1 for plug-in $2 (further jalv options after), records a second of its
 # output while the metronome plays into it, stops it through end of input and prints the
 # output's peak level in dB. Fails when jalv does not come up or does not exit cleanly.
@@ -36,6 +38,9 @@ peak_through_jalv() {
     [[ "$uri" == *mono ]] && outputs=("$client:out") inputs=("$client:in")
     retry has_port "${outputs[0]}" || fail "jalv did not start $uri: $(cat "$work/$client.log")"
     for port in "${inputs[@]}"; do jack_connect metro:240_bpm "$port"; done
+    # JACK reports the plug-in's latency only after jalv ran it; until then the output ports
+    # may still hold a recycled buffer of an earlier client's output, which is not this run's.
+    retry reports_latency "${outputs[0]}" || fail "jalv never ran $uri: $(cat "$work/$client.log")"
     timeout 20 jack_rec -f "$work/$client.wav" -d 1 -b 24 "${outputs[@]}" >/dev/null 2>&1 </dev/null ||
         fail "jack_rec failed for $client"
     jack_lsp -l "${outputs[0]}" >"$work/$client.latency" # after a second of running, surely reported
