@@ -30,11 +30,11 @@ using models::FilterKind;
 
 namespace {
 
-constexpr int kWidth = 1040;
+constexpr int kPlotWidgetWidth = 1040;
 
 // The plot rectangle and axes as the plot's formulas give them.
 double plotWidth() {
-    return kWidth - 52;
+    return kPlotWidgetWidth - 52;
 }
 double xOf(double frequency) {
     return 34 + std::log10(std::clamp(frequency, 20.0, 20000.0) / 20) / 3 * plotWidth();
@@ -54,7 +54,7 @@ struct Card {
     EqualizerPanel panel;
     explicit Card(Situation situation = Situation::ApplicationStereo)
         : fixture(situation), panel(*fixture.model) {
-        panel.resize(kWidth + 36, panel.sizeHint().height());
+        panel.resize(kPlotWidgetWidth + 36, panel.sizeHint().height());
         panel.show();
         settle();
     }
@@ -144,7 +144,7 @@ private slots:
                  QStringLiteral("04  FREQUENZEN · 6/16 PUNKTE"));
         QVERIFY(card.find<QCheckBox>("singleCurves")->isChecked());
         QCOMPARE(card.plot().height(), 280);
-        QCOMPARE(card.plot().width(), kWidth);
+        QCOMPARE(card.plot().width(), kPlotWidgetWidth);
         for (int i = 1; i <= 6; ++i)
             QCOMPARE(card.find<QAbstractButton>(QStringLiteral("bandTab%1").arg(i))->text(),
                      QStringLiteral("Band %1").arg(i));
@@ -338,7 +338,8 @@ private slots:
 
         card.panel.select(3);
         card.settle();
-        const QPointF nothing[] = {{20, 100}, {500, 270}, {kWidth - 18.0, 100}, {500, 260}};
+        const QPointF nothing[] = {
+            {20, 100}, {500, 270}, {kPlotWidgetWidth - 18.0, 100}, {500, 260}};
         for (QPointF at : nothing) {
             card.doubleClick(at);
             QCOMPARE(int(card.bands().size()), 8);
@@ -583,5 +584,5 @@ private:
     }
 };
 
-KM_VIEW_TEST_MAIN(EqualizerPanelTests)
+KM_REGISTER_VIEW_TEST(EqualizerPanelTests)
 #include "EqualizerPanelTests.moc"

@@ -193,5 +193,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(MasterAppTests)
+KM_REGISTER_VIEW_TEST(MasterAppTests)
 #include "MasterAppTests.moc"

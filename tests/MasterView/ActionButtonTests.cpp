@@ -190,5 +190,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(ActionButtonTests)
+KM_REGISTER_VIEW_TEST(ActionButtonTests)
 #include "ActionButtonTests.moc"

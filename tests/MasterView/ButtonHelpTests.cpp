@@ -133,5 +133,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(ButtonHelpTests)
+KM_REGISTER_VIEW_TEST(ButtonHelpTests)
 #include "ButtonHelpTests.moc"

@@ -18,12 +18,9 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
-using Shown = test::CardWindow<FinishingCard>;
-
+using FinishingWindow = test::CardWindow<FinishingCard>;
 
 constexpr kovix::platform::ParameterAddress kWidthAddress = 300;
 constexpr kovix::platform::ParameterAddress kTruePeakAddress = 301;
@@ -49,7 +46,7 @@ private slots:
         QFETCH(Situation, situation);
         QFETCH(QString, screenshot);
         WindowFixture fixture(situation);
-        Shown shown(fixture);
+        FinishingWindow shown(fixture);
         const bool plugin =
             situation == Situation::PluginMaster || situation == Situation::PluginStem;
 
@@ -131,7 +128,7 @@ private slots:
     // 100; a host value of 150.6 reads 150 %.
     void widthSliderAndReset() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        FinishingWindow shown(fixture);
         test::HostEvents host(*fixture.unit);
         auto* slider =
             shown.find<SmoothSlider>(QStringLiteral("widthSlider"))->findChild<QSlider*>();
@@ -155,7 +152,7 @@ private slots:
     // "True Peak · 4×" is a change step; "Dithering" only stores the plug-in's document.
     void truePeakRunsTheChangeStepDitherOnlyStores() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        FinishingWindow shown(fixture);
         test::HostEvents host(*fixture.unit);
         test::clickBox(shown.find<QCheckBox>(QStringLiteral("truePeak")));
         QVERIFY(!fixture.model->session().sound.truePeak);
@@ -163,7 +160,7 @@ private slots:
         host.events.clear();
 
         WindowFixture application(Situation::ApplicationStereo);
-        Shown applicationCard(application);
+        FinishingWindow applicationCard(application);
         // The plug-in card has no dither control: its document follows an export option that
         // changes in its session (undo, a preset, the host) without a change step.
         models::Session noDither = fixture.model->session();
@@ -187,7 +184,7 @@ private slots:
     // An undo of export options reaches the plug-in's document without a change step.
     void undoOfExportOptionsIsStored() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        FinishingWindow shown(fixture);
         models::Session sixteen = fixture.model->session();
         sixteen.exportOptions.bits = 16;
         fixture.model->setSession(sixteen);
@@ -203,7 +200,7 @@ private slots:
     // After an export the summary stands under its caption, with its line breaks, selectable.
     void summaryAfterAnExport() {
         test::FileWindowFixture fixture;
-        Shown shown(fixture);
+        FinishingWindow shown(fixture);
         QVERIFY(!shows(shown, "exportSummaryBlock"));
         fixture.panels->answers.push_back(fixture.sine(QStringLiteral("Mix.wav"), 1));
         fixture.model->importAudio(false);
@@ -225,5 +222,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(FinishingCardTests)
+KM_REGISTER_VIEW_TEST(FinishingCardTests)
 #include "FinishingCardTests.moc"

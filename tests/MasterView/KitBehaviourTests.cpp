@@ -149,5 +149,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(KitBehaviourTests)
+KM_REGISTER_VIEW_TEST(KitBehaviourTests)
 #include "KitBehaviourTests.moc"

@@ -201,5 +201,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(LiveMetersTests)
+KM_REGISTER_VIEW_TEST(LiveMetersTests)
 #include "LiveMetersTests.moc"

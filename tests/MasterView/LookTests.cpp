@@ -44,5 +44,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(LookTests)
+KM_REGISTER_VIEW_TEST(LookTests)
 #include "LookTests.moc"

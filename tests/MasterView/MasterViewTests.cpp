@@ -30,8 +30,6 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
 const QString kBannerHelp = QStringLiteral(
@@ -490,5 +488,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(MasterViewTests)
+KM_REGISTER_VIEW_TEST(MasterViewTests)
 #include "MasterViewTests.moc"

@@ -155,5 +155,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(NumberFieldTests)
+KM_REGISTER_VIEW_TEST(NumberFieldTests)
 #include "NumberFieldTests.moc"

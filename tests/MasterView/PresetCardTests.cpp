@@ -13,11 +13,9 @@ namespace models = kovix::models;
 using test::Situation;
 using test::WindowFixture;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
-using Shown = test::CardWindow<PresetCard>;
+using PresetWindow = test::CardWindow<PresetCard>;
 
 } // namespace
 
@@ -39,7 +37,7 @@ private slots:
         QFETCH(Situation, situation);
         QFETCH(QString, screenshot);
         WindowFixture fixture(situation);
-        Shown shown(fixture);
+        PresetWindow shown(fixture);
         const bool plugin =
             situation == Situation::PluginMaster || situation == Situation::PluginStem;
 
@@ -111,7 +109,7 @@ private slots:
     // is shown once the field is left.
     void nameFieldWritesOnEveryEdit() {
         WindowFixture fixture(Situation::ApplicationStereo);
-        Shown shown(fixture);
+        PresetWindow shown(fixture);
         auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
         QTest::mouseClick(name, Qt::LeftButton);
         name->selectAll();
@@ -131,7 +129,7 @@ private slots:
     // its extension; choosing loads nothing; "Laden" loads and fills the name.
     void saveChooseAndLoad() {
         test::FileWindowFixture fixture;
-        Shown shown(fixture);
+        PresetWindow shown(fixture);
         auto* picker = shown.find<QComboBox>(QStringLiteral("presetPicker"));
         auto* load = shown.find<ActionButton>(QStringLiteral("loadPresetButton"));
         auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
@@ -176,5 +174,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(PresetCardTests)
+KM_REGISTER_VIEW_TEST(PresetCardTests)
 #include "PresetCardTests.moc"

@@ -18,7 +18,6 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
 Q_DECLARE_METATYPE(Commit)
 
 namespace {
@@ -52,8 +51,7 @@ const QString kResetMetersHelp = QStringLiteral(
     "weiter. Klangregler, Wiedergabeposition und die Analyse in Feld 01 bleiben erhalten. LUFS "
     "erscheinen nach mindestens 0,4 Sekunden neuem Audiosignal.");
 
-using Shown = test::CardWindow<ProcessingCard>;
-
+using ProcessingWindow = test::CardWindow<ProcessingCard>;
 
 } // namespace
 
@@ -95,7 +93,7 @@ private slots:
         QFETCH(QString, screenshot);
         WindowFixture fixture(situation);
         if (selectStem) fixture.model->setSelectedStemID(fixture.model->session().stems[0].id);
-        Shown shown(fixture);
+        ProcessingWindow shown(fixture);
         const bool editingStem = !stemNote.isEmpty();
         const bool plugin =
             situation == Situation::PluginMaster || situation == Situation::PluginStem;
@@ -192,7 +190,7 @@ private slots:
                 ? Commit::Return
                 : Commit::FocusLoss;
         WindowFixture fixture(Situation::PluginMaster);
-        Shown window(fixture);
+        ProcessingWindow window(fixture);
         test::HostEvents host(*fixture.unit);
         auto* field = window.find<NumberField>(row + QStringLiteral(" field"));
         test::typeInto(field, typed, commit, window.elsewhere);
@@ -210,7 +208,7 @@ private slots:
     // A time field ignores what is not finite: nothing is stored, the field shows the value.
     void timeFieldIgnoresInfinity() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        ProcessingWindow shown(fixture);
         test::HostEvents host(*fixture.unit);
         auto* field = shown.find<NumberField>(QStringLiteral("Reaktionszeit field"));
         test::typeInto(field, QStringLiteral("inf"), Commit::Return, shown.elsewhere);
@@ -222,7 +220,7 @@ private slots:
     // The time sliders are logarithmic: their middles are the geometric means of the ranges.
     void timeSliderMiddlesAreGeometricMeans() {
         WindowFixture fixture(Situation::ApplicationStereo);
-        Shown shown(fixture);
+        ProcessingWindow shown(fixture);
         for (const char* row : {"Reaktionszeit slider", "Erholungszeit slider"}) {
             auto* slider =
                 shown.find<SmoothSlider>(QString::fromLatin1(row))->findChild<QSlider*>();
@@ -245,7 +243,7 @@ private slots:
         withSong.song->name = "Stem-Summe";
         fixture.model->setSession(withSong);
         fixture.model->setSelectedStemID(withSong.stems[1].id);
-        Shown shown(fixture);
+        ProcessingWindow shown(fixture);
         test::typeInto(shown.find<NumberField>(QStringLiteral("Eingang field")),
                        QStringLiteral("-3,5"), Commit::Return, shown.elsewhere);
         const auto& session = fixture.model->session();
@@ -259,7 +257,7 @@ private slots:
     void limiterNoteFollowsTruePeak() {
         for (const Situation situation : {Situation::ApplicationStereo, Situation::PluginMaster}) {
             WindowFixture fixture(situation);
-            Shown shown(fixture);
+            ProcessingWindow shown(fixture);
             models::Session off = fixture.model->session();
             off.sound.truePeak = false;
             fixture.model->setSession(off);
@@ -271,7 +269,7 @@ private slots:
     // While the unprocessed signal is heard the listening note says so.
     void listeningNoteFollowsTheComparison() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        ProcessingWindow shown(fixture);
         models::Session original = fixture.model->session();
         original.settings.bypass = 1;
         fixture.model->setSession(original);
@@ -282,5 +280,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(ProcessingCardTests)
+KM_REGISTER_VIEW_TEST(ProcessingCardTests)
 #include "ProcessingCardTests.moc"

@@ -16,18 +16,15 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
-using Shown = test::CardWindow<ProfileCard>;
+using ProfileWindow = test::CardWindow<ProfileCard>;
 
-
-QString title(const Shown& shown) {
+QString title(const ProfileWindow& shown) {
     return shown.find<MiddleElidedLabel>(QStringLiteral("profileTitle"))->fullText();
 }
 
-QStringList statValues(const Shown& shown) {
+QStringList statValues(const ProfileWindow& shown) {
     QStringList values;
     for (QLabel* value : shown.card->findChildren<QLabel*>(QStringLiteral("statValue")))
         values << value->text();
@@ -111,7 +108,7 @@ private slots:
         QFETCH(QString, loadTitle);
         QFETCH(QString, screenshot);
         WindowFixture fixture(situation);
-        Shown shown(fixture, reference);
+        ProfileWindow shown(fixture, reference);
         const bool signalCard = !reference && !hint.isEmpty();
 
         QCOMPARE(labelText(shown, "cardHeading"), heading);
@@ -172,8 +169,8 @@ private slots:
         song.lufs = -8.96;
         session.reference = song;
         fixture.model->setSession(session);
-        Shown songCard(fixture, false);
-        Shown referenceCard(fixture, true);
+        ProfileWindow songCard(fixture, false);
+        ProfileWindow referenceCard(fixture, true);
 
         QCOMPARE(title(songCard), QStringLiteral("Sommerlied (Mix 3).wav"));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("profileTitle"))->toolTip(),
@@ -204,8 +201,8 @@ private slots:
     // The load buttons open the model's panels for a song and for a reference.
     void loadButtonsAskForFiles() {
         test::FileWindowFixture fixture;
-        Shown song(fixture, false);
-        Shown reference(fixture, true);
+        ProfileWindow song(fixture, false);
+        ProfileWindow reference(fixture, true);
         QTest::mouseClick(song.find<ActionButton>(QStringLiteral("loadButton")), Qt::LeftButton);
         QTest::mouseClick(reference.find<ActionButton>(QStringLiteral("loadButton")),
                           Qt::LeftButton);
@@ -219,7 +216,7 @@ private slots:
     // while analysing; the message is secondary during the analysis and orange afterwards.
     void liveAnalysisButtonAndMessage() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture, false);
+        ProfileWindow shown(fixture, false);
         auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
         const QString startHelp = analysis->toolTip();
         QCOMPARE(startHelp,
@@ -257,5 +254,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(ProfileCardTests)
+KM_REGISTER_VIEW_TEST(ProfileCardTests)
 #include "ProfileCardTests.moc"

@@ -200,5 +200,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(SmallReadoutViewsTests)
+KM_REGISTER_VIEW_TEST(SmallReadoutViewsTests)
 #include "SmallReadoutViewsTests.moc"

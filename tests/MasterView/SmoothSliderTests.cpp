@@ -228,5 +228,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(SmoothSliderTests)
+KM_REGISTER_VIEW_TEST(SmoothSliderTests)
 #include "SmoothSliderTests.moc"

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Shown = test::CardWindow<StemConsole>;
+using ConsoleWindow = test::CardWindow<StemConsole>;
 
 // Stem mode with `count` stems, committed as the history's first step.
 void useStems(WindowFixture& fixture, std::size_t count) {
@@ -38,7 +38,7 @@ void useStems(WindowFixture& fixture, std::size_t count) {
     fixture.advance(1s);
 }
 
-QList<StemRow*> rows(const Shown& shown) {
+QList<StemRow*> rows(const ConsoleWindow& shown) {
     return shown.card->findChildren<StemRow*>();
 }
 template <class Widget>
@@ -64,7 +64,7 @@ private slots:
     void noStems() {
         WindowFixture fixture(Situation::ApplicationStereo);
         useStems(fixture, 0);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(),
                  QStringLiteral("STEM-MISCHPULT · 0/16"));
         QCOMPARE(shown.find<QLabel>(QStringLiteral("noStemsText"))->text(),
@@ -108,7 +108,7 @@ private slots:
         for (const std::size_t count : {std::size_t{15}, std::size_t{16}}) {
             WindowFixture fixture(Situation::ApplicationStereo);
             useStems(fixture, count);
-            Shown shown(fixture);
+            ConsoleWindow shown(fixture);
             QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(),
                      QStringLiteral("STEM-MISCHPULT · %1/16").arg(count));
             QCOMPARE(rows(shown).size(), qsizetype(count));
@@ -121,7 +121,7 @@ private slots:
     void addStemsAsksForFiles() {
         test::FileWindowFixture fixture;
         fixture.model->setMode(QStringLiteral("Stems"));
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         QTest::mouseClick(shown.find<ActionButton>(QStringLiteral("addStemsButton")),
                           Qt::LeftButton);
         QCOMPARE(fixture.panels->requests.size(), std::size_t{1});
@@ -139,7 +139,7 @@ private slots:
         session.stems[0].level = -3.25;
         session.stems[0].pan = -0.35;
         fixture.model->setSession(session);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(),
                  QStringLiteral("STEM-MISCHPULT · 3/16"));
         QVERIFY(!shows(shown, "noStemsText"));
@@ -205,7 +205,7 @@ private slots:
     // removal of the selected stem returns to the master sum.
     void selectionAndMasterSum() {
         WindowFixture fixture(Situation::ApplicationStems);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         auto* master = shown.find<ActionButton>(QStringLiteral("masterSumButton"));
         QVERIFY(master->isPrimary());
         for (StemRow* row : rows(shown))
@@ -237,7 +237,7 @@ private slots:
 
     void panCaptionAndItsClick() {
         WindowFixture fixture(Situation::ApplicationStems);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         StemRow* row = rows(shown)[0];
         auto* caption = inRow<QPushButton>(row, "panCaption");
         for (const auto& [pan, text] : {std::pair{0.0099, "Mitte"}, std::pair{0.01, "R 1"},
@@ -261,7 +261,7 @@ private slots:
             models::Session analysed = fixture.model->session();
             analysed.song = models::Profile{};
             fixture.model->setSession(analysed);
-            Shown shown(fixture);
+            ConsoleWindow shown(fixture);
             QVERIFY(!shows(shown, "reanalyseHint"));
             auto* field = inRow<QLineEdit>(rows(shown)[0], "levelField");
             test::typeInto(field, QStringLiteral("20"), commit, shown.elsewhere);
@@ -277,7 +277,7 @@ private slots:
 
     void muteTwiceAndSoloIndependently() {
         WindowFixture fixture(Situation::ApplicationStems);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         auto* mute = inRow<QToolButton>(rows(shown)[0], "muteToggle");
         auto* solo = inRow<QToolButton>(rows(shown)[0], "soloToggle");
         QTest::mouseClick(mute, Qt::LeftButton);
@@ -297,7 +297,7 @@ private slots:
     // objects, and the drag is one step of the history.
     void levelDragKeepsItsSliderAndIsOneStep() {
         WindowFixture fixture(Situation::ApplicationStems);
-        Shown shown(fixture);
+        ConsoleWindow shown(fixture);
         StemRow* row = rows(shown)[1];
         auto* slider = inRow<SmoothSlider>(row, "levelSlider")->findChild<QSlider*>();
         for (const int tick : {6000, 6500, 7000, 7500}) {
@@ -317,5 +317,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(StemConsoleTests)
+KM_REGISTER_VIEW_TEST(StemConsoleTests)
 #include "StemConsoleTests.moc"

@@ -19,11 +19,9 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
-using Shown = test::CardWindow<SuggestionCard>;
+using SuggestionWindow = test::CardWindow<SuggestionCard>;
 
 // A measured song and a brighter, bassier reference: the suggestion moves with the influence.
 models::Profile profile(const char* name, double low, double high) {
@@ -68,7 +66,7 @@ private slots:
         QFETCH(QString, heading);
         QFETCH(QString, screenshot);
         WindowFixture fixture(situation);
-        Shown shown(fixture);
+        SuggestionWindow shown(fixture);
         const bool stemRole = situation == Situation::PluginStem;
 
         QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(), heading);
@@ -135,7 +133,7 @@ private slots:
         models::Session session = fixture.model->session();
         session.influence = 65.7;
         fixture.model->setSession(session);
-        Shown shown(fixture);
+        SuggestionWindow shown(fixture);
         QCOMPARE(shown.find<QLabel>(QStringLiteral("influenceValue"))->text(),
                  QStringLiteral("65 %"));
     }
@@ -167,7 +165,7 @@ private slots:
         QFETCH(QString, shown);
         for (const Commit commit : {Commit::Return, Commit::FocusLoss}) {
             WindowFixture fixture(Situation::PluginMaster);
-            Shown window(fixture);
+            SuggestionWindow window(fixture);
             const models::Session before = fixture.model->session();
             auto* field = window.find<NumberField>(row + QStringLiteral(" field"));
             test::typeInto(field, typed, commit, window.elsewhere);
@@ -188,7 +186,7 @@ private slots:
     // No song: disabled. A song enables it, an analysis in progress disables it again.
     void suggestButtonNeedsASongAndNoAnalysis() {
         WindowFixture fixture(Situation::PluginMaster);
-        Shown shown(fixture);
+        SuggestionWindow shown(fixture);
         auto* suggest = shown.find<ActionButton>(QStringLiteral("suggestButton"));
         QVERIFY(!suggest->isEnabled());
         fixture.model->liveAnalysis();
@@ -211,7 +209,7 @@ private slots:
         session.song = profile("Song", -6, -10);
         session.reference = profile("Referenz", -2, -4);
         fixture.model->setSession(session);
-        Shown shown(fixture);
+        SuggestionWindow shown(fixture);
         auto* slider =
             shown.find<SmoothSlider>(QStringLiteral("influenceSlider"))->findChild<QSlider*>();
         std::vector<float> lows;
@@ -229,7 +227,7 @@ private slots:
     // Picker and checkbox write the session.
     void modeAndDynamicsWriteTheSession() {
         WindowFixture fixture(Situation::ApplicationStereo);
-        Shown shown(fixture);
+        SuggestionWindow shown(fixture);
         QTest::mouseClick(
             shown.find<SegmentedControl>(QStringLiteral("loudnessModePicker"))->segmentButton(1),
             Qt::LeftButton);
@@ -245,5 +243,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(SuggestionCardTests)
+KM_REGISTER_VIEW_TEST(SuggestionCardTests)
 #include "SuggestionCardTests.moc"

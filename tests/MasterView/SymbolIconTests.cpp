@@ -121,5 +121,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(SymbolIconTests)
+KM_REGISTER_VIEW_TEST(SymbolIconTests)
 #include "SymbolIconTests.moc"

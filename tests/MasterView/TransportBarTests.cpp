@@ -28,8 +28,6 @@ using test::Situation;
 using test::WindowFixture;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(Situation)
-
 namespace {
 
 // The texts as the window shows them.
@@ -698,5 +696,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(TransportBarTests)
+KM_REGISTER_VIEW_TEST(TransportBarTests)
 #include "TransportBarTests.moc"

@@ -1,5 +1,6 @@
-// What every view test program shares: a main that runs one QtTest class offscreen in the
-// program's dark look, screenshots into the build tree, and colour checks on rendered pixels.
+// What every view test class shares: its registration with the program that runs one QtTest class
+// offscreen in the program's dark look, screenshots into the build tree, and colour checks on
+// rendered pixels.
 #pragma once
 
 #include "Look.h"
@@ -12,6 +13,8 @@
 #include <QWidget>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 namespace kovix::view::test {
 
@@ -34,15 +37,15 @@ inline bool sameColour(QColor rendered, QColor expected) {
            std::abs(rendered.blue() - expected.blue()) <= 1;
 }
 
+// Makes a test class runnable by name; returns true, so that a static can call it.
+bool registerTestClass(const char* name, std::function<std::unique_ptr<QObject>()> create);
+
 } // namespace kovix::view::test
 
-// Runs one QtTest class as a program. The runtime folder is private (0700) and removed at exit.
-#define KM_VIEW_TEST_MAIN(TestClass)                                      \
-    int main(int argc, char** argv) {                                     \
-        QTemporaryDir runtimeDir;                                         \
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDir.path())); \
-        QApplication app(argc, argv);                                     \
-        kovix::view::installDarkLook();                                   \
-        TestClass test;                                                   \
-        return QTest::qExec(&test, argc, argv);                           \
-    }
+// Registers a QtTest class with the one view test program (ViewTestMain.cpp), whose first
+// argument names the class to run.
+#define KM_REGISTER_VIEW_TEST(TestClass)                                                    \
+    [[maybe_unused]] static const bool TestClass##Registered =                              \
+        kovix::view::test::registerTestClass(#TestClass, []() -> std::unique_ptr<QObject> { \
+            return std::make_unique<TestClass>();                                           \
+        });

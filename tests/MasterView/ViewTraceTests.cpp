@@ -75,5 +75,5 @@ private slots:
     }
 };
 
-KM_VIEW_TEST_MAIN(ViewTraceTests)
+KM_REGISTER_VIEW_TEST(ViewTraceTests)
 #include "ViewTraceTests.moc"

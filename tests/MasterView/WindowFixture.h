@@ -10,6 +10,7 @@
 #include "SessionJson.h"
 
 #include <QCoreApplication>
+#include <QMetaType>
 
 #include <chrono>
 #include <memory>
@@ -82,3 +83,6 @@ struct WindowFixture {
 };
 
 } // namespace kovix::view::test
+
+// Test data rows carry situations (one declaration for all tests in the view test program).
+Q_DECLARE_METATYPE(kovix::view::test::Situation)
