@@ -1,6 +1,7 @@
 // Undo and redo of the whole session: a burst of writes becomes one step 0.4 s after its last
 // write, at most 100 steps are kept, and a restored step keeps the current measurements.
 #include "MasterModel.h"
+#include "StemIDs.h"
 
 #include <QPointer>
 
@@ -14,12 +15,6 @@ using namespace std::chrono_literals;
 
 constexpr auto commitDelay = 400ms;
 constexpr std::size_t maximumUndoSteps = 100;
-
-std::vector<models::Uuid> stemIDs(const models::Session& session) {
-    std::vector<models::Uuid> ids;
-    for (const auto& stem : session.stems) ids.push_back(stem.id);
-    return ids;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 
 #include "ErrorText.h"
 #include "RealtimePreview.h"
+#include "StemIDs.h"
 #include "StemPreview.h"
 
 #include "KMEngine.h"
@@ -16,12 +17,6 @@
 namespace kovix::workflow {
 
 namespace {
-
-std::vector<models::Uuid> stemIDs(const models::Session& session) {
-    std::vector<models::Uuid> ids;
-    for (const auto& stem : session.stems) ids.push_back(stem.id);
-    return ids;
-}
 
 QString choice(bool master) {
     return master ? QStringLiteral("Master") : QStringLiteral("Original");

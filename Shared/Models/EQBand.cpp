@@ -1,5 +1,7 @@
 #include "EQBand.h"
 
+#include "Inside.h"
+
 #include <cmath>
 
 namespace kovix::models {
@@ -14,12 +16,6 @@ EQBand EQBand::slotFiller() noexcept {
     return filler;
 }
 
-namespace {
-// False for NaN, which lies in no range.
-bool inside(double value, double lowest, double highest) noexcept {
-    return value >= lowest && value <= highest;
-}
-} // namespace
 
 bool EQBand::valid() const noexcept {
     return sections >= 1 && sections <= 4 && inside(threshold, -60, 0) &&

@@ -1,5 +1,6 @@
 #include "Session.h"
 
+#include "Inside.h"
 #include "MasterError.h"
 
 #include <algorithm>
@@ -10,10 +11,6 @@ namespace kovix::models {
 namespace {
 constexpr std::size_t maxStems = 16;
 constexpr std::size_t maxBands = 16;
-
-bool inside(double value, double lowest, double highest) noexcept {
-    return value >= lowest && value <= highest;
-}
 
 bool uniqueIds(const std::vector<StemTrack>& stems) {
     for (std::size_t i = 0; i < stems.size(); ++i)

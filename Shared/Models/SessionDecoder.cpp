@@ -142,7 +142,7 @@ FilterKind readKind(const Json& value, const JsonPath& path) {
 }
 
 // The keys are taken in a fixed order, so of several bad keys the same one is reported.
-EQBand readBand(const Json& value, const JsonPath& path) {
+EQBand readEQBand(const Json& value, const JsonPath& path) {
     const ObjectReader object(value, path);
     EQBand band(0); // frequency is required, but read third
     object.optional("kind", band.kind, readKind);
@@ -158,7 +158,7 @@ EQBand readBand(const Json& value, const JsonPath& path) {
 }
 
 std::vector<EQBand> readBands(const Json& value, const JsonPath& path) {
-    return readArray(value, path, readBand);
+    return readArray(value, path, readEQBand);
 }
 
 DynamicsSettings readDynamics(const Json& value, const JsonPath& path) {
