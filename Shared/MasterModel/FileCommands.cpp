@@ -36,8 +36,8 @@ void MasterModel::exportWAV() {
         return;
     }
     if (!source_) {
-        setError(
-            QStringLiteral("Bitte einen Song als Datei laden. In Logic kannst du direkt bouncen."));
+        setError(QStringLiteral(
+            "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
         return;
     }
     const auto destination =

@@ -279,7 +279,7 @@ private:
     bool busy_ = false;
     double progress_ = 0;
     QString status_ =
-        QStringLiteral("Song und Referenz laden – oder in Logic die Analyse starten.");
+        QStringLiteral("Song und Referenz laden – oder in der DAW die Analyse starten.");
     std::optional<QString> error_;
     QString presetName_ = QStringLiteral("Mein Master");
     QStringList presets_;

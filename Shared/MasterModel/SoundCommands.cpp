@@ -90,9 +90,9 @@ void MasterModel::setPluginRole(const QString& role) {
     changed();
     setStatus(role == "Stem" ? QStringLiteral("Stem / Einzelspur: EQ und Kompressor ohne "
                                               "Master-Limiter. Wiedergabe, Panorama und Solo "
-                                              "übernimmt Logic.")
+                                              "übernimmt die DAW.")
                              : QStringLiteral("Master / Gesamtsumme: EQ, Kompressor, Stereo und "
-                                              "Limiter. Auf dem Stereo-Ausgang von Logic "
+                                              "Limiter. Auf dem Stereo-Ausgang der DAW "
                                               "einsetzen."));
 }
 

@@ -13,7 +13,7 @@ void MasterModel::suggest() {
     }
     if (!pluginStem() && session_.loudnessMode == "LUFS" && !song->lufs) {
         setError(
-            QStringLiteral("Bitte den Song einmal neu laden oder in Logic neu analysieren, "
+            QStringLiteral("Bitte den Song einmal neu laden oder in der DAW neu analysieren, "
                            "damit auch LUFS gemessen wird."));
         return;
     }
@@ -45,22 +45,22 @@ void MasterModel::liveAnalysis() {
         editSession([](models::Session& s) { s.song.reset(); });
         unit_->startAnalysis();
         write(analyzing_, true, &MasterModel::analyzingChanged);
-        write(analysisMessage_, QStringLiteral("Messung gestartet – jetzt in Logic abspielen."),
+        write(analysisMessage_, QStringLiteral("Messung gestartet – jetzt in der DAW abspielen."),
               &MasterModel::analysisMessageChanged);
         storeMetadata();
-        setStatus(QStringLiteral("Jetzt den Song in Logic von Anfang bis Ende abspielen."));
+        setStatus(QStringLiteral("Jetzt den Song in der DAW von Anfang bis Ende abspielen."));
         return;
     }
 
     write(analyzing_, false, &MasterModel::analyzingChanged);
     unit_->stopAnalysis();
     const models::Profile profile = models::Profile::fromAnalysis(
-        pluginStem() ? "Logic-Einzelspur / Stem" : "Logic-Gesamtsumme", unit_->analysis());
+        pluginStem() ? "DAW-Einzelspur / Stem" : "DAW-Gesamtsumme", unit_->analysis());
     if (!profile.usable()) {
         write(analysisMessage_,
               QStringLiteral("Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann "
                              "Analyse starten und mindestens eine Sekunde hörbares Audio in "
-                             "Logic abspielen. Das Plugin muss auf der hörbaren Spur oder dem "
+                             "der DAW abspielen. Das Plugin muss auf der hörbaren Spur oder dem "
                              "Stereo-Ausgang liegen."),
               &MasterModel::analysisMessageChanged);
         setStatus(QStringLiteral("Analyse ohne auswertbares Signal beendet – Hinweis in Feld 01."));
@@ -70,7 +70,7 @@ void MasterModel::liveAnalysis() {
     write(analysisMessage_,
           QStringLiteral("Analyse abgeschlossen. Der Klangvorschlag kann jetzt berechnet werden."),
           &MasterModel::analysisMessageChanged);
-    setStatus(QStringLiteral("Signal aus Logic analysiert. Vorschlag kann berechnet werden."));
+    setStatus(QStringLiteral("Signal aus der DAW analysiert. Vorschlag kann berechnet werden."));
     storeMetadata();
 }
 

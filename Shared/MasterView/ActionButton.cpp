@@ -10,6 +10,7 @@ namespace kovix::view {
 namespace {
 
 constexpr int kSymbolSize = 14;
+constexpr int kNarrowestStretch = 85;
 // Space the title may take: the frame less the padding, the symbol and the gap after it.
 constexpr int kTitleRoom = ActionButton::kWidth - 2 * 6 - 2 - kSymbolSize - 6;
 
@@ -62,7 +63,15 @@ void ActionButton::setStemMode(bool stemMode) {
 void ActionButton::showTitle() {
     // The style sheet sets the font, so measure with the polished one.
     ensurePolished();
-    setText(QFontMetrics(font()).elidedText(title_, Qt::ElideRight, kTitleRoom));
+    // The frame never widens: a title too long for it is set narrower, down to 85 % of its
+    // width, before anything of it is cut.
+    QFont titleFont = font();
+    titleFont.setStretch(QFont::Unstretched);
+    while (titleFont.stretch() > kNarrowestStretch &&
+           QFontMetrics(titleFont).horizontalAdvance(title_) > kTitleRoom)
+        titleFont.setStretch(titleFont.stretch() - 1);
+    if (titleFont != font()) setFont(titleFont);
+    setText(QFontMetrics(titleFont).elidedText(title_, Qt::ElideRight, kTitleRoom));
     setAccessibleName(title_);
 }
 

@@ -55,8 +55,36 @@ const QString& kitStyleSheet() {
             .arg(rgba(panel(), 1), rgba(kWhite, 0.055), rgba(accent(), 1), rgba(kWhite, 0.065),
                  rgba(kWhite, 0.10), rgba(actionForeground(false), 0.85), rgba(kWhite, 0.12),
                  rgba(accent(), 0.18), rgba(accent(), 0.35))
-            .arg(rgba(accent(), 0.28), rgba(tertiaryText(), tertiaryText().alphaF()));
+            .arg(rgba(accent(), 0.28), rgba(tertiaryText(), tertiaryText().alphaF())) +
+        // Qt's own controls inside the window, in the same dark look: an unchecked box with an
+        // edge that stands out from the card (3:1 and more), thin scroll bars without arrow
+        // buttons, and input fields as tall as the buttons beside them.
+        QStringLiteral(
+            "QCheckBox::indicator:unchecked { background-color: %1; border: 1px solid %2;"
+            " border-radius: 3px; }"
+            "QCheckBox::indicator:unchecked:disabled { border: 1px solid %3; }"
+            "QScrollBar:vertical { background: transparent; width: 10px; border: none; }"
+            "QScrollBar:horizontal { background: transparent; height: 10px; border: none; }"
+            "QScrollBar::handle { background-color: %4; border-radius: 3px; margin: 2px; }"
+            "QScrollBar::handle:vertical { min-height: 40px; }"
+            "QScrollBar::handle:horizontal { min-width: 40px; }"
+            "QScrollBar::handle:hover { background-color: %5; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0px; height: 0px; border: none;"
+            " background: none; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: none; }"
+            "QComboBox[field=\"true\"], QLineEdit[field=\"true\"] { background-color: %6;"
+            " border: 1px solid %7; border-radius: 6px; color: %8; padding: 0px 8px; }"
+            "QComboBox[field=\"true\"]:disabled, QLineEdit[field=\"true\"]:disabled {"
+            " color: %3; }")
+            .arg(rgba(windowBackground(), 1), rgba(kWhite, 0.45), rgba(kWhite, 0.15),
+                 rgba(kWhite, 0.18), rgba(kWhite, 0.30), rgba(kWhite, 0.065), rgba(kWhite, 0.10),
+                 rgba(primaryText(), primaryText().alphaF()));
     return sheet;
+}
+
+void setFieldLook(QWidget& field, int height) {
+    field.setProperty("field", true);
+    field.setFixedHeight(height);
 }
 
 void setPrimaryLook(QWidget& widget, bool primary) {

@@ -1,4 +1,5 @@
-// The looks of the card frame, the titled button and the segmented picker, in one style sheet
+// The looks of the card frame, the titled button, the segmented picker and Qt's own checkboxes,
+// scroll bars and fields inside the window, in one style sheet
 // keyed on the dynamic property `primary`, which tests read back. Each kit widget applies the
 // sheet to itself, so it looks the same wherever it is placed. Main thread only.
 #pragma once
@@ -15,6 +16,9 @@ const QString& kitStyleSheet();
 
 // Symbol and title colour of a titled button: `accent` when primary, else white at 85 %.
 QColor actionForeground(bool primary);
+
+// Gives a combo box or text field the kit's field look (property `field`) at `height` points.
+void setFieldLook(QWidget& field, int height);
 
 // Sets the `primary` property and restyles the widget when the value changes.
 void setPrimaryLook(QWidget& widget, bool primary);

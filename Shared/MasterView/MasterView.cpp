@@ -1,5 +1,6 @@
 #include "MasterView.h"
 
+#include "KitStyle.h"
 #include "Look.h"
 #include "MasterModel.h"
 #include "TransportBar.h"
@@ -39,13 +40,18 @@ MasterView::MasterView(workflow::MasterModel& model, QWidget* parent)
     : QWidget(parent), column_(new CardColumn(model)) {
     setObjectName(QStringLiteral("masterView"));
     setMinimumSize(kMinimumWidth, kMinimumHeight);
-    // The window's own colours, also inside a host whose palette differs.
+    // The window's own colours, also inside a host whose palette differs. Only the enabled
+    // groups: the look's disabled colours must still dim whatever a running job disables.
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, windowBackground());
-    colours.setColor(QPalette::WindowText, primaryText());
-    colours.setColor(QPalette::Highlight, accent());
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        colours.setColor(group, QPalette::Window, windowBackground());
+        colours.setColor(group, QPalette::WindowText, primaryText());
+        colours.setColor(group, QPalette::Highlight, accent());
+    }
     setPalette(colours);
     setAutoFillBackground(true);
+    // Qt's own controls of the window (scroll bars, checkboxes, fields) in the kit's look.
+    setStyleSheet(kitStyleSheet());
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

@@ -75,7 +75,7 @@ void PluginRoleBar::refresh() {
         model_.pluginStem()
             ? QStringLiteral(
                   "Stem / Einzelspur: Klang formen und laute Stellen zähmen. Kein "
-                  "Master-Limiter; Pegel über 0 dBFS können an die nächste Logic-Stufe "
+                  "Master-Limiter; Pegel über 0 dBFS können an die nächste DAW-Stufe "
                   "weitergegeben werden.")
             : QStringLiteral(
                   "Master / Gesamtsumme: den kompletten Mix bearbeiten. Limiter und "

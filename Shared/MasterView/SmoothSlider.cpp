@@ -1,5 +1,7 @@
 #include "SmoothSlider.h"
 
+#include "WheelPassThrough.h"
+
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -35,6 +37,7 @@ SmoothSlider::SmoothSlider(Binding value, double lower, double upper, double ste
     slider_->setPageStep(kTicks / 10);
     slider_->setTracking(true); // continuous: every movement during a drag is reported
     slider_->setToolTip(help);
+    passWheelOn(*slider_);
     setFocusProxy(slider_);
     // Gives way and stretches to the width its row offers.
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -53,6 +56,10 @@ SmoothSlider::SmoothSlider(FloatBinding value, float lower, float upper, const Q
           Binding{[get = std::move(value.get)] { return static_cast<double>(get()); },
                   [set = std::move(value.set)](double wide) { set(static_cast<float>(wide)); }},
           lower, upper, 0, help, parent) {}
+
+void SmoothSlider::setTitle(const QString& title) {
+    slider_->setAccessibleName(title);
+}
 
 void SmoothSlider::refresh() {
     const double bound = value_.get();

@@ -1,7 +1,7 @@
 // The one slider control of the program, over Qt's QSlider, bound two-way to a double.
 //
 // Rules:
-// - Every movement by the user (drag, click, keys, wheel) takes the knob's raw value, snaps it
+// - Every movement by the user (drag, click, keys) takes the knob's raw value, snaps it
 //   to the nearest whole multiple of `step` counted from zero (halves away from zero; step <= 0
 //   means continuous), clamps it to the bounds and writes it through the binding only when it
 //   differs from the bound value by more than 1e-5. After a write the knob follows the bound
@@ -10,7 +10,8 @@
 //   than 1e-5, so a value that differs from the knob by a conversion error never jerks the knob
 //   under the pointer. Neither writes the binding.
 // - Enabled exactly when its parent is (Qt's widget tree); the help text is the native slider's
-//   tooltip.
+//   tooltip; the title of its row is the native slider's accessible name. The mouse wheel
+//   scrolls the page around it and never moves the knob (WheelPassThrough.h).
 // Main thread only; the binding's getter and setter run there.
 #pragma once
 
@@ -42,6 +43,9 @@ public:
     // 64 bits, writing narrows it to the nearest 32-bit value.
     SmoothSlider(FloatBinding value, float lower, float upper, const QString& help,
                  QWidget* parent = nullptr);
+
+    // The row's label, so screen readers and the view trace can tell the sliders apart.
+    void setTitle(const QString& title);
 
     // Moves the knob to the bound value when it differs by more than 1e-5.
     void refresh();

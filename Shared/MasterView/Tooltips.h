@@ -32,9 +32,9 @@ inline constexpr const char* kStereoCorrelation =
     "Zeigt, wie gut links und rechts zusammenpassen. +1: sehr ähnlich. Um 0: räumlich "
     "unterschiedlich. Negative Werte können bedeuten, dass in Mono etwas verloren geht.";
 inline constexpr const char* kPluginSignal =
-    "Zeigt unabhängig von der Analyse, ob Logic Audio durch diese Plugin-Instanz schickt. "
-    "Grün: der Audiostream läuft. Eingang still: Logic schickt Blöcke, aber kein hörbares "
-    "Signal. Pausiert: Logic liefert gerade keine neuen Blöcke. Ein Fehlercode hilft bei der "
+    "Zeigt unabhängig von der Analyse, ob die DAW Audio durch diese Plugin-Instanz schickt. "
+    "Grün: der Audiostream läuft. Eingang still: Die DAW schickt Blöcke, aber kein hörbares "
+    "Signal. Pausiert: Die DAW liefert gerade keine neuen Blöcke. Ein Fehlercode hilft bei der "
     "Diagnose der Verbindung.";
 
 } // namespace meters
@@ -58,7 +58,7 @@ inline constexpr const char* kSaveProject =
     "transportierbaren Projekt. Die Originaldateien bleiben erhalten.";
 inline constexpr const char* kPluginComparison =
     "Vergleicht den Klang dieses Plugins mit seinem unveränderten Eingangssignal. Die Wiedergabe "
-    "läuft über Logic weiter.";
+    "läuft über die DAW weiter.";
 inline constexpr const char* kUndo =
     "Nimmt deine letzte Bearbeitung zurück. Eine zusammenhängende Reglerbewegung zählt als ein "
     "Schritt. Die Wiedergabe läuft weiter.";
@@ -99,12 +99,12 @@ inline constexpr const char* kStatCrest =
     "Unterschied zwischen leisen und lauten Stellen.";
 inline constexpr const char* kSongPluginHint =
     "Das Plugin bearbeitet genau den Kanal, in dessen Audio-FX-Slot es liegt. Der gesamte "
-    "Logic-Projektinhalt wird nicht in das Plugin geladen.";
+    "DAW-Projektinhalt wird nicht in das Plugin geladen.";
 inline constexpr const char* kReferencePluginHint =
-    "Der Vergleichssong dient nur zur Analyse. Er wird nicht über deine Logic-Spur abgespielt "
+    "Der Vergleichssong dient nur zur Analyse. Er wird nicht über deine DAW-Spur abgespielt "
     "und ersetzt deinen Mix nicht.";
 inline constexpr const char* kSongSteps =
-    "Für einen Vorschlag zuerst messen. Am besten in Logic zum Anfang springen, hier Analyse "
+    "Für einen Vorschlag zuerst messen. Am besten in der DAW zum Anfang springen, hier Analyse "
     "starten, den Song abspielen und danach hier Analyse beenden. EQ und Kompressor "
     "funktionieren auch ohne Analyse.";
 inline constexpr const char* kReferenceSteps =
@@ -268,7 +268,7 @@ inline constexpr const char* kTruePeakApplication =
     "fertige Datei erneut geprüft und bei Bedarf etwas abgesenkt.";
 inline constexpr const char* kTruePeakPlugin =
     "Begrenzt in der Master-Rolle auch geschätzte Spitzen zwischen den digitalen Messpunkten. "
-    "Die endgültige Datei wird durch Logic gebounct; hier findet keine zusätzliche Dateiprüfung "
+    "Die endgültige Datei wird durch die DAW gebounct; hier findet keine zusätzliche Dateiprüfung "
     "statt.";
 inline constexpr const char* kBitDepth =
     "24 Bit für hochwertige Weiterverarbeitung; 16 Bit zum Beispiel für eine Audio-CD. Die "
@@ -352,14 +352,14 @@ inline constexpr std::array kRows{
         "Vergleicht die gesamte Stem- und Master-Klangbearbeitung an derselben Stelle. Fader, "
         "Panorama, Stumm und Solo bleiben unverändert."},
     Row{"Analyse starten", nullptr, false,
-        "Beginnt die Messung des echten Eingangssignals aus Logic. Danach in Logic abspielen "
+        "Beginnt die Messung des echten Eingangssignals aus der DAW. Danach in der DAW abspielen "
         "und am Ende hier Analyse beenden. Es muss keine Projektdatei geladen werden."},
     Row{"Analyse beenden", nullptr, false,
         "Beendet die Eingangsmessung und übernimmt die Messwerte in Feld 01. Danach lässt "
         "sich der Klangvorschlag berechnen."},
     Row{"Start", nullptr, false,
-        "Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe fort. In Logic "
-        "wird die Wiedergabe durch Logic gesteuert."},
+        "Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe fort. Im Plugin "
+        "steuert die DAW die Wiedergabe."},
     Row{"Stereo normal", nullptr, false, "Setzt die Stereobreite auf 100 Prozent zurück."},
     Row{"Song laden", nullptr, false,
         "Öffnet dein Lied und misst dessen Pegel, Lautheit und Klang. Die Originaldatei bleibt "
@@ -386,7 +386,7 @@ inline constexpr std::array kRows{
         "Namen. Audiodateien werden nicht mitgespeichert."},
     Row{"Importieren", nullptr, false,
         "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
-        "anderen Mac."},
+        "anderen Rechner."},
     Row{"Exportieren", nullptr, false,
         "Speichert deine Einstellungen als Preset-Datei zum Weitergeben oder Sichern. Dies ist "
         "noch keine Musikdatei."},

@@ -138,7 +138,7 @@ QWidget* TransportBar::comparisonRow() {
     addListenButtons(*layout);
     master_->setOwnHelp(QString::fromUtf8(tooltip::transport::kPluginComparison));
     layout->addStretch(1);
-    layout->addWidget(caption(QStringLiteral("Wiedergabe · Loop · Solo · Panorama → Logic"),
+    layout->addWidget(caption(QStringLiteral("Wiedergabe · Loop · Solo · Panorama → DAW"),
                               QStringLiteral("hostComparisonNote")));
     return row;
 }
@@ -189,7 +189,7 @@ QWidget* TransportBar::clockRow() {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     if (model_.isPlugin()) {
-        layout->addWidget(caption(QStringLiteral("Start, Pause und Stopp über Logic bedienen."),
+        layout->addWidget(caption(QStringLiteral("Start, Pause und Stopp über die DAW bedienen."),
                                   QStringLiteral("hostTransportNote")));
         layout->addStretch(1);
         return row;

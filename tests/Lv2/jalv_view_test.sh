@@ -148,7 +148,7 @@ import -window root "$shots/$host-master.png"
 # Typed output gain and its undo, heard at the output.
 jack_connect metro:240_bpm "$client:in_l"
 jack_connect metro:240_bpm "$client:in_r"
-wait_for 3 "Signal aus Logic kommt an"
+wait_for 3 "Signal aus der DAW kommt an"
 output_gain_is 0,0 || fail "the output gain starts at $(output_gain)"
 before="$(plugin_gain)"
 scroll_to 2 Ausgang

@@ -128,7 +128,7 @@ TEST(Export, WithoutMaterialOnlyTheErrorText) {
     f.model->exportWAV();
     EXPECT_EQ(
         f.model->error(),
-        QStringLiteral("Bitte einen Song als Datei laden. In Logic kannst du direkt bouncen."));
+        QStringLiteral("Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
     f.model->setMode(QStringLiteral("Stems"));
     f.model->exportWAV();
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stems laden."));

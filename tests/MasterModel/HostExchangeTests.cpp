@@ -194,7 +194,7 @@ TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {
     f.makeModel();
     f.model->liveAnalysis();
     EXPECT_TRUE(f.model->analyzing());
-    EXPECT_EQ(f.model->analysisMessage(), "Messung gestartet – jetzt in Logic abspielen.");
+    EXPECT_EQ(f.model->analysisMessage(), "Messung gestartet – jetzt in der DAW abspielen.");
     std::uint32_t state = 1;
     f.play(96000, [&](std::uint64_t) { // 2 s of noise at about -15 dB RMS
         state = state * 1664525u + 1013904223u;
@@ -203,13 +203,13 @@ TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {
     f.model->liveAnalysis();
     ASSERT_TRUE(f.model->session().song);
     const models::Profile& song = *f.model->session().song;
-    EXPECT_EQ(song.name, "Logic-Gesamtsumme");
+    EXPECT_EQ(song.name, "DAW-Gesamtsumme");
     EXPECT_TRUE(song.usable());
     EXPECT_NEAR(song.seconds, 2, 0.02);
     EXPECT_NEAR(song.rms, 20 * std::log10(0.6 / std::sqrt(12.0)), 0.5);
     EXPECT_EQ(song.channelCount, 2);
     EXPECT_EQ(f.unit->sessionSnapshot()->song, song);
-    EXPECT_EQ(f.model->status(), "Signal aus Logic analysiert. Vorschlag kann berechnet werden.");
+    EXPECT_EQ(f.model->status(), "Signal aus der DAW analysiert. Vorschlag kann berechnet werden.");
     f.model->suggest();
     EXPECT_FALSE(f.model->error());
 
@@ -219,10 +219,11 @@ TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {
     f.model->liveAnalysis();
     EXPECT_FALSE(f.model->analyzing());
     EXPECT_FALSE(f.model->session().song);
-    EXPECT_EQ(f.model->analysisMessage(),
-              "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten "
-              "und mindestens eine Sekunde hörbares Audio in Logic abspielen. Das Plugin muss auf "
-              "der hörbaren Spur oder dem Stereo-Ausgang liegen.");
+    EXPECT_EQ(
+        f.model->analysisMessage(),
+        "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten "
+        "und mindestens eine Sekunde hörbares Audio in der DAW abspielen. Das Plugin muss auf "
+        "der hörbaren Spur oder dem Stereo-Ausgang liegen.");
     EXPECT_EQ(f.model->status(), "Analyse ohne auswertbares Signal beendet – Hinweis in Feld 01.");
 
     AppFixture app; // nothing to measure without a unit
@@ -290,7 +291,7 @@ TEST(HostExchange, RoleSwitchesAndReset) {
     EXPECT_EQ(model.editingName(), "Stem / Einzelspur");
     EXPECT_EQ(model.status(),
               "Stem / Einzelspur: EQ und Kompressor ohne Master-Limiter. "
-              "Wiedergabe, Panorama und Solo übernimmt Logic.");
+              "Wiedergabe, Panorama und Solo übernimmt die DAW.");
     model.setPluginRole("Stem");
     EXPECT_EQ(status.count(), 1);
 

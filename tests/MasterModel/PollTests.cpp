@@ -36,7 +36,7 @@ TEST(Poll, FeedsTheReadoutsTenTimesASecond) {
     f.allocate(48000, 2);
     f.makeModel();
     QSignalSpy published(&f.model->readout(), &view::PlaybackReadout::snapshotChanged);
-    EXPECT_EQ(f.model->signalReadout().snapshot().text, "Warte auf Audio aus Logic");
+    EXPECT_EQ(f.model->signalReadout().snapshot().text, "Warte auf Audio aus der DAW");
 
     float previousPeak = -180;
     for (int tick = 1; tick <= 10; ++tick) {
@@ -57,10 +57,11 @@ TEST(Poll, FeedsTheReadoutsTenTimesASecond) {
         EXPECT_EQ(shown.lufs, tenth(f.unit->outputLUFS()));
         const auto spectrum = f.unit->spectrum();
         EXPECT_EQ(shown.spectrum, std::vector<float>(spectrum.begin(), spectrum.end()));
-        EXPECT_EQ(f.model->signalReadout().snapshot().text, "Signal aus Logic kommt an");
+        EXPECT_EQ(f.model->signalReadout().snapshot().text, "Signal aus der DAW kommt an");
     }
     f.advance(1100ms); // the host stopped playing
-    EXPECT_EQ(f.model->signalReadout().snapshot().text, "Audiofluss pausiert – Logic abspielen");
+    EXPECT_EQ(f.model->signalReadout().snapshot().text,
+              "Audiofluss pausiert – in der DAW abspielen");
 }
 
 TEST(Poll, ShowsWholeSecondsOfALiveAnalysisOnlyWhenTheyChange) {
@@ -68,7 +69,7 @@ TEST(Poll, ShowsWholeSecondsOfALiveAnalysisOnlyWhenTheyChange) {
     f.allocate(8000, 2);
     f.makeModel().liveAnalysis();
     f.advance(200ms); // nothing measured yet: the start text stays
-    EXPECT_EQ(f.model->status(), "Jetzt den Song in Logic von Anfang bis Ende abspielen.");
+    EXPECT_EQ(f.model->status(), "Jetzt den Song in der DAW von Anfang bis Ende abspielen.");
 
     QSignalSpy status(f.model.get(), &MasterModel::statusChanged);
     f.play(99200, [](std::uint64_t) { return 0.1f; }); // 12.4 s

@@ -122,7 +122,7 @@ TEST(Suggestion, RefusalsChangeNothing) {
     f.model->setSession(session);
     f.model->suggest();
     EXPECT_EQ(f.model->error(),
-              "Bitte den Song einmal neu laden oder in Logic neu analysieren, "
+              "Bitte den Song einmal neu laden oder in der DAW neu analysieren, "
               "damit auch LUFS gemessen wird.");
     EXPECT_EQ(f.model->session(), session);
 }

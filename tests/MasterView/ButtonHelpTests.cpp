@@ -16,7 +16,7 @@ constexpr const char* kRow2 =
     "Vergleicht die gesamte Stem- und Master-Klangbearbeitung an derselben Stelle. "
     "Fader, Panorama, Stumm und Solo bleiben unverändert.";
 constexpr const char* kRow3 =
-    "Beginnt die Messung des echten Eingangssignals aus Logic. Danach in Logic "
+    "Beginnt die Messung des echten Eingangssignals aus der DAW. Danach in der DAW "
     "abspielen und am Ende hier Analyse beenden. Es muss keine Projektdatei geladen "
     "werden.";
 constexpr const char* kRow4 =
@@ -24,7 +24,7 @@ constexpr const char* kRow4 =
     "lässt sich der Klangvorschlag berechnen.";
 constexpr const char* kRow5 =
     "Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe fort. "
-    "In Logic wird die Wiedergabe durch Logic gesteuert.";
+    "Im Plugin steuert die DAW die Wiedergabe.";
 constexpr const char* kRow6 = "Setzt die Stereobreite auf 100 Prozent zurück.";
 constexpr const char* kRow7 =
     "Öffnet dein Lied und misst dessen Pegel, Lautheit und Klang. Die Originaldatei "
@@ -52,7 +52,7 @@ constexpr const char* kRow16 =
     "eingegebenen Namen. Audiodateien werden nicht mitgespeichert.";
 constexpr const char* kRow17 =
     "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
-    "anderen Mac.";
+    "anderen Rechner.";
 constexpr const char* kRow18 =
     "Speichert deine Einstellungen als Preset-Datei zum Weitergeben oder Sichern. "
     "Dies ist noch keine Musikdatei.";

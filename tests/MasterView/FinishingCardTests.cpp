@@ -75,7 +75,7 @@ private slots:
         QCOMPARE(truePeak->toolTip(),
                  plugin ? QStringLiteral("Begrenzt in der Master-Rolle auch geschätzte Spitzen "
                                          "zwischen den digitalen Messpunkten. Die endgültige Datei "
-                                         "wird durch Logic gebounct; hier findet keine "
+                                         "wird durch die DAW gebounct; hier findet keine "
                                          "zusätzliche Dateiprüfung statt.")
                         : QStringLiteral("Berücksichtigt auch Spitzen zwischen den digitalen "
                                          "Messpunkten. Beim WAV-Export wird die fertige Datei "
@@ -84,18 +84,18 @@ private slots:
         QCOMPARE(shows(shown, "dither"), !plugin);
         QCOMPARE(shows(shown, "normalize"), !plugin);
         QCOMPARE(labelText(shown, "hostExportNote"),
-                 plugin ? QStringLiteral("Audio wird von Logic durch das Plugin geführt. "
+                 plugin ? QStringLiteral("Audio wird von der DAW durch das Plugin geführt. "
                                          "Auflösung, Dithering und den endgültigen Export wählst "
-                                         "du beim Bouncen in Logic.")
+                                         "du beim Bouncen in der DAW.")
                         : QString());
         QCOMPARE(labelText(shown, "hostProjectNote"),
-                 plugin ? QStringLiteral("Logic speichert Betriebsart und Einstellungen mit dem "
-                                         "Projekt. Wiedergabe, Loop und Export werden in Logic "
+                 plugin ? QStringLiteral("Die DAW speichert Betriebsart und Einstellungen mit dem "
+                                         "Projekt. Wiedergabe, Loop und Export werden in der DAW "
                                          "bedient.")
                         : QString());
         QCOMPARE(labelText(shown, "finishingNote"),
                  plugin ? QStringLiteral("RMS und LUFS werden gemessen. Ein Zielwert steuert den "
-                                         "Vorschlag; er normalisiert einen Logic-Bounce nicht "
+                                         "Vorschlag; er normalisiert einen DAW-Bounce nicht "
                                          "automatisch.")
                         : QStringLiteral("Die Ziel-Normalisierung gilt für den Dateiexport. Die "
                                          "Live-Vorschau spielt deine aktuellen Einstellungen."));

@@ -160,7 +160,7 @@ private slots:
         const QString processing = QStringLiteral("05  KLANG & DYNAMIK · ");
         const QString eq = QStringLiteral("04  FREQUENZEN · 6/16 PUNKTE");
         QTest::newRow("application stereo")
-            << Situation::ApplicationStereo << "MAC · MASTERING"
+            << Situation::ApplicationStereo << "LINUX · MASTERING"
             << "Jetzt bearbeiten: Master-Summe"
             << "sum" << false << "window-application-stereo"
             << QStringList{"01  DEIN SONG",
@@ -172,7 +172,7 @@ private slots:
                            "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
                            "07  PRESETS & EXPORT"};
         QTest::newRow("application stems")
-            << Situation::ApplicationStems << "MAC · MASTERING"
+            << Situation::ApplicationStems << "LINUX · MASTERING"
             << "Jetzt bearbeiten: Master-Summe"
             << "sum" << true << "window-application-stems"
             << QStringList{"STEM-MISCHPULT · 2/16",
@@ -185,28 +185,28 @@ private slots:
                            "06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT",
                            "07  PRESETS & EXPORT"};
         QTest::newRow("plug-in Master")
-            << Situation::PluginMaster << "LOGIC · AUDIO UNIT"
+            << Situation::PluginMaster << "LV2 · PLUG-IN"
             << "Jetzt bearbeiten: Master-Summe"
             << "sum" << false << "window-plugin-master"
-            << QStringList{"01  SIGNAL AUS LOGIC",
+            << QStringList{"01  SIGNAL AUS DER DAW",
                            "02  REFERENZ · OPTIONAL",
                            "03  MASTERING-VORSCHLAG",
                            "banner",
                            eq,
                            processing + "Master-Summe",
                            "06  MASTER-SUMME · STEREO · TRUE PEAK",
-                           "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
+                           "07  PRESETS · DIE DAW SPEICHERT DEN ARBEITSSTAND"};
         QTest::newRow("plug-in Stem")
-            << Situation::PluginStem << "LOGIC · AUDIO UNIT"
+            << Situation::PluginStem << "LV2 · PLUG-IN"
             << "Jetzt bearbeiten: Stem / Einzelspur"
             << "waveform" << false << "window-plugin-stem"
-            << QStringList{"01  SIGNAL AUS LOGIC",
+            << QStringList{"01  SIGNAL AUS DER DAW",
                            "02  REFERENZ · OPTIONAL",
                            "03  KLANG-VORSCHLAG FÜR DIESE SPUR",
                            "banner",
                            eq,
                            processing + "Stem / Einzelspur",
-                           "07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND"};
+                           "07  PRESETS · DIE DAW SPEICHERT DEN ARBEITSSTAND"};
     }
     // Header, banner and the tooltip of every enabled control, per situation.
     void situations() {
@@ -393,7 +393,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(box->isVisible());
         QCOMPARE(box->informativeText(),
-                 QStringLiteral("Bitte den Song einmal neu laden oder in Logic neu analysieren, "
+                 QStringLiteral("Bitte den Song einmal neu laden oder in der DAW neu analysieren, "
                                 "damit auch LUFS gemessen wird."));
         QCOMPARE(window.view.findChildren<QMessageBox*>().size(), 1);
         test::screenshot(*box, QStringLiteral("alert-") + closing.toLower().replace(u' ', u'-'));

@@ -10,10 +10,10 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const QString kWaiting = QStringLiteral("Warte auf Audio aus Logic");
-const QString kNoBlocks = QStringLiteral("Noch keine Audioblöcke – Logic abspielen");
-const QString kPaused = QStringLiteral("Audiofluss pausiert – Logic abspielen");
-const QString kSignal = QStringLiteral("Signal aus Logic kommt an");
+const QString kWaiting = QStringLiteral("Warte auf Audio aus der DAW");
+const QString kNoBlocks = QStringLiteral("Noch keine Audioblöcke – in der DAW abspielen");
+const QString kPaused = QStringLiteral("Audiofluss pausiert – in der DAW abspielen");
+const QString kSignal = QStringLiteral("Signal aus der DAW kommt an");
 const QString kSilent = QStringLiteral("Audiofluss aktiv · Eingang ist still");
 
 class PluginSignalReadoutTest : public ::testing::Test {

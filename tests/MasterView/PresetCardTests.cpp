@@ -42,10 +42,10 @@ private slots:
             situation == Situation::PluginMaster || situation == Situation::PluginStem;
 
         QCOMPARE(shown.find<QLabel>(QStringLiteral("cardHeading"))->text(),
-                 plugin ? QStringLiteral("07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND")
+                 plugin ? QStringLiteral("07  PRESETS · DIE DAW SPEICHERT DEN ARBEITSSTAND")
                         : QStringLiteral("07  PRESETS & EXPORT"));
         QCOMPARE(shown.find<QLabel>(QStringLiteral("presetNote"))->text(),
-                 plugin ? QStringLiteral("Presets: wiederverwendbare Klang-Einstellungen. Logic "
+                 plugin ? QStringLiteral("Presets: wiederverwendbare Klang-Einstellungen. Die DAW "
                                          "speichert die ganze Plugin-Instanz einschließlich "
                                          "Betriebsart mit dem Projekt. Keine Audiodateien im "
                                          "Preset.")
@@ -72,7 +72,7 @@ private slots:
              "Übernimmt die Einstellung, die du links in der Preset-Liste ausgewählt hast."},
             {"importPresetButton", "Importieren", "square.and.arrow.down", false,
              "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
-             "anderen Mac."},
+             "anderen Rechner."},
             {"savePresetButton", "Speichern", "square.and.arrow.down.fill", true,
              "Speichert deine aktuellen Einstellungen und Analyseprofile unter dem eingegebenen "
              "Namen. Audiodateien werden nicht mitgespeichert."},

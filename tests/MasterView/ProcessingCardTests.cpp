@@ -29,14 +29,14 @@ const QString kStemNote = QStringLiteral(
     "Dieser Stem: EQ und Kompressor. Lautstärke und Panorama stehen in der Stem-Liste. Der "
     "Limiter und die Export-Lautheit werden auf der Master-Summe eingestellt.");
 const QString kTrackNote = QStringLiteral(
-    "Diese Spur: EQ und Kompressor. Lautstärke, Panorama, Stumm und Solo steuerst du in Logic. "
+    "Diese Spur: EQ und Kompressor. Lautstärke, Panorama, Stumm und Solo steuerst du in der DAW. "
     "Die endgültige Lautheit stellst du auf der Master-Summe ein.");
 const QString kLimiterApplication = QStringLiteral(
     "True-Peak-Begrenzung · 4× Interpolation · 5 ms Vorschau · abschließende Spitzenprüfung beim "
     "WAV-Export.");
 const QString kLimiterPlugin = QStringLiteral(
     "True-Peak-Begrenzung · 4× Interpolation · 5 ms Vorschau · endgültige Export-Einstellungen "
-    "in Logic.");
+    "in der DAW.");
 const QString kLimiterOff =
     QStringLiteral("Sample-Peak-Begrenzung · 5 ms Vorschau · True Peak ist ausgeschaltet.");
 const QString kCeilingHelp = QStringLiteral(
@@ -127,7 +127,7 @@ private slots:
         auto* match = shown.find<QCheckBox>(QStringLiteral("matchLoudness"));
         QCOMPARE(match != nullptr, !plugin);
         QCOMPARE(labelText(shown, "hostPlaybackNote"),
-                 plugin ? QStringLiteral("Wiedergabe über Logic steuern · Klangregler und "
+                 plugin ? QStringLiteral("Wiedergabe über die DAW steuern · Klangregler und "
                                          "Original/Master wirken live.")
                         : QString());
         if (match) {

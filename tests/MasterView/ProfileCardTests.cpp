@@ -32,20 +32,21 @@ QStringList statValues(const ProfileWindow& shown) {
 }
 
 const QString kSongHint = QStringLiteral(
-    "Der Mix am Eingang dieser Plugin-Instanz kommt automatisch aus Logic. Auf dem Stereo-Ausgang "
+    "Der Mix am Eingang dieser Plugin-Instanz kommt automatisch aus der DAW. Auf dem "
+    "Stereo-Ausgang "
     "ist das deine Gesamtsumme.");
 const QString kTrackHint = QStringLiteral(
-    "Das Signal dieser Logic-Spur kommt automatisch hier an. Du musst kein Projekt und keine "
+    "Das Signal dieser DAW-Spur kommt automatisch hier an. Du musst kein Projekt und keine "
     "Audiodatei laden.");
 const QString kReferenceHint = QStringLiteral(
     "Freiwilliger Vergleichssong für den Klangvorschlag. Du kannst dieses Feld leer lassen.");
 const QString kSongSteps =
-    QStringLiteral("1 Analyse starten → 2 In Logic abspielen → 3 Analyse beenden");
+    QStringLiteral("1 Analyse starten → 2 In der DAW abspielen → 3 Analyse beenden");
 const QString kReferenceSteps =
     QStringLiteral("Optional: Referenz laden → Klangprofil vergleichen");
 const QString kNoSignal = QStringLiteral(
     "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten und "
-    "mindestens eine Sekunde hörbares Audio in Logic abspielen. Das Plugin muss auf der hörbaren "
+    "mindestens eine Sekunde hörbares Audio in der DAW abspielen. Das Plugin muss auf der hörbaren "
     "Spur oder dem Stereo-Ausgang liegen.");
 
 } // namespace
@@ -74,12 +75,13 @@ private slots:
             << "Stem-Summe · bitte analysieren" << QString() << QString() << "Summe analysieren"
             << "card01-application-stems";
         QTest::newRow("01 plug-in Master")
-            << Situation::PluginMaster << false << "01  SIGNAL AUS LOGIC"
-            << "Logic abspielen und hier analysieren" << kSongHint << kSongSteps << QString()
+            << Situation::PluginMaster << false << "01  SIGNAL AUS DER DAW"
+            << "In der DAW abspielen und hier analysieren" << kSongHint << kSongSteps << QString()
             << "card01-plugin-master";
-        QTest::newRow("01 plug-in Stem") << Situation::PluginStem << false << "01  SIGNAL AUS LOGIC"
-                                         << "Logic abspielen und hier analysieren" << kTrackHint
-                                         << kSongSteps << QString() << "card01-plugin-stem";
+        QTest::newRow("01 plug-in Stem")
+            << Situation::PluginStem << false << "01  SIGNAL AUS DER DAW"
+            << "In der DAW abspielen und hier analysieren" << kTrackHint << kSongSteps << QString()
+            << "card01-plugin-stem";
         QTest::newRow("02 application stereo")
             << Situation::ApplicationStereo << true << "02  REFERENZ · OPTIONAL"
             << "Ein Song als klangliche Orientierung" << QString() << QString() << "Referenz laden"
@@ -119,11 +121,11 @@ private slots:
         if (!hint.isEmpty()) {
             QCOMPARE(shown.find<QLabel>(QStringLiteral("pluginHint"))->toolTip(),
                      reference ? QStringLiteral("Der Vergleichssong dient nur zur Analyse. Er "
-                                                "wird nicht über deine Logic-Spur abgespielt und "
+                                                "wird nicht über deine DAW-Spur abgespielt und "
                                                 "ersetzt deinen Mix nicht.")
                                : QStringLiteral("Das Plugin bearbeitet genau den Kanal, in dessen "
                                                 "Audio-FX-Slot es liegt. Der gesamte "
-                                                "Logic-Projektinhalt wird nicht in das Plugin "
+                                                "DAW-Projektinhalt wird nicht in das Plugin "
                                                 "geladen."));
             QCOMPARE(test::textColour(*shown.find<QLabel>(QStringLiteral("stepsLine"))), accent());
         }
@@ -219,10 +221,11 @@ private slots:
         ProfileWindow shown(fixture, false);
         auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
         const QString startHelp = analysis->toolTip();
-        QCOMPARE(startHelp,
-                 QStringLiteral("Beginnt die Messung des echten Eingangssignals aus Logic. Danach "
-                                "in Logic abspielen und am Ende hier Analyse beenden. Es muss "
-                                "keine Projektdatei geladen werden."));
+        QCOMPARE(
+            startHelp,
+            QStringLiteral("Beginnt die Messung des echten Eingangssignals aus der DAW. Danach "
+                           "in der DAW abspielen und am Ende hier Analyse beenden. Es muss "
+                           "keine Projektdatei geladen werden."));
 
         QTest::mouseClick(analysis, Qt::LeftButton);
         QVERIFY(fixture.model->analyzing());
@@ -231,7 +234,7 @@ private slots:
         QVERIFY(analysis->isPrimary());
         auto* message = shown.find<QLabel>(QStringLiteral("analysisMessage"));
         QCOMPARE(labelText(shown, "analysisMessage"),
-                 QStringLiteral("Messung gestartet – jetzt in Logic abspielen."));
+                 QStringLiteral("Messung gestartet – jetzt in der DAW abspielen."));
         QCOMPARE(test::textColour(*message), secondaryText());
         QVERIFY(
             !test::screenshot(shown.window, QStringLiteral("card01-plugin-analysing")).isNull());

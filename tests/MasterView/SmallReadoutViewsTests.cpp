@@ -125,22 +125,23 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("peak");
         QTest::addColumn<QColor>("dot");
-        QTest::newRow("waiting") << SignalScript([](auto&, auto&) {}) << "Warte auf Audio aus Logic"
+        QTest::newRow("waiting") << SignalScript([](auto&, auto&) {})
+                                 << "Warte auf Audio aus der DAW"
                                  << "—" << kGray;
         QTest::newRow("error") << SignalScript([](auto& r, auto&) { r.update(0, -180, -10874); })
                                << "Audio-Verbindung: Fehler -10874"
                                << "—" << kOrange;
         QTest::newRow("no-blocks") << SignalScript([](auto& r, auto&) { r.update(0, -180, 0); })
-                                   << "Noch keine Audioblöcke – Logic abspielen"
+                                   << "Noch keine Audioblöcke – in der DAW abspielen"
                                    << "—" << kGray;
         QTest::newRow("paused") << SignalScript([](auto& r, auto& clock) {
             r.update(4096, -12.34f, 0);
             clock += 2s;
             r.update(4096, -12.34f, 0);
-        }) << "Audiofluss pausiert – Logic abspielen"
+        }) << "Audiofluss pausiert – in der DAW abspielen"
                                 << "-12.3 dBFS" << kGray;
         QTest::newRow("signal") << SignalScript([](auto& r, auto&) { r.update(512, -6.05f, 0); })
-                                << "Signal aus Logic kommt an"
+                                << "Signal aus der DAW kommt an"
                                 << "-6.1 dBFS" << kAccent;
         QTest::newRow("silent") << SignalScript([](auto& r, auto&) { r.update(512, -150, 0); })
                                 << "Audiofluss aktiv · Eingang ist still"
@@ -174,10 +175,10 @@ private slots:
         const QColor centre = dotWidget->grab().toImage().pixelColor(3, 3);
         QVERIFY2(test::sameColour(centre, dot), qPrintable(centre.name()));
         QCOMPARE(indicator.toolTip(),
-                 QStringLiteral("Zeigt unabhängig von der Analyse, ob Logic Audio durch diese "
+                 QStringLiteral("Zeigt unabhängig von der Analyse, ob die DAW Audio durch diese "
                                 "Plugin-Instanz schickt. Grün: der Audiostream läuft. Eingang "
-                                "still: Logic schickt Blöcke, aber kein hörbares Signal. "
-                                "Pausiert: Logic liefert gerade keine neuen Blöcke. Ein "
+                                "still: Die DAW schickt Blöcke, aber kein hörbares Signal. "
+                                "Pausiert: Die DAW liefert gerade keine neuen Blöcke. Ein "
                                 "Fehlercode hilft bei der Diagnose der Verbindung."));
         test::screenshot(indicator,
                          QStringLiteral("PluginSignalIndicator-") +

@@ -191,12 +191,12 @@ private slots:
         QVERIFY(!suggest->isEnabled());
         fixture.model->liveAnalysis();
         models::Session session = fixture.model->session();
-        session.song = profile("Logic-Gesamtsumme", 0, 0);
+        session.song = profile("DAW-Gesamtsumme", 0, 0);
         fixture.model->setSession(session);
         QCoreApplication::processEvents();
         QVERIFY(!suggest->isEnabled());
         fixture.model->liveAnalysis(); // ends without a signal; the song stays
-        session.song = profile("Logic-Gesamtsumme", 0, 0);
+        session.song = profile("DAW-Gesamtsumme", 0, 0);
         fixture.model->setSession(session);
         QCoreApplication::processEvents();
         QVERIFY(suggest->isEnabled());

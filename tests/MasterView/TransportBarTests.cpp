@@ -46,7 +46,7 @@ const QString kRoleHelp = QStringLiteral(
     "und Spitzenbegrenzung verwendet. Die bisherigen Klangwerte bleiben beim Wechsel erhalten.");
 const QString kStemCaption = QStringLiteral(
     "Stem / Einzelspur: Klang formen und laute Stellen zähmen. Kein Master-Limiter; Pegel über "
-    "0 dBFS können an die nächste Logic-Stufe weitergegeben werden.");
+    "0 dBFS können an die nächste DAW-Stufe weitergegeben werden.");
 const QString kMasterCaption = QStringLiteral(
     "Master / Gesamtsumme: den kompletten Mix bearbeiten. Limiter und Stereo-Breite sind aktiv; "
     "die Peak-Grenze stellst du in Bereich 05 ein.");
@@ -200,7 +200,7 @@ QString helpByTitle(const QString& title, bool stemMode) {
     static const QHash<QString, QString> texts{
         {QStringLiteral("Start"),
          QStringLiteral("Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe "
-                        "fort. In Logic wird die Wiedergabe durch Logic gesteuert.")},
+                        "fort. Im Plugin steuert die DAW die Wiedergabe.")},
         {QStringLiteral("Pause"),
          QStringLiteral("Unterbricht die Wiedergabe an der aktuellen Stelle. Fortsetzen spielt "
                         "dort weiter.")},
@@ -234,7 +234,7 @@ const QString kModeHelp = QStringLiteral(
     "Abtastrate.");
 const QString kPluginComparisonHelp = QStringLiteral(
     "Vergleicht den Klang dieses Plugins mit seinem unveränderten Eingangssignal. Die Wiedergabe "
-    "läuft über Logic weiter.");
+    "läuft über die DAW weiter.");
 
 } // namespace
 
@@ -309,7 +309,7 @@ private slots:
         const bool stems = situation == Situation::ApplicationStems;
         if (plugin) {
             QCOMPARE(comparisonNote->text(),
-                     QStringLiteral("Wiedergabe · Loop · Solo · Panorama → Logic"));
+                     QStringLiteral("Wiedergabe · Loop · Solo · Panorama → DAW"));
         } else {
             QCOMPARE(modePicker->value(),
                      stems ? QStringLiteral("Stems") : QStringLiteral("Stereo"));
@@ -369,7 +369,7 @@ private slots:
         QCOMPARE(hostNote != nullptr, plugin);
         if (plugin) {
             QCOMPARE(hostNote->text(),
-                     QStringLiteral("Start, Pause und Stopp über Logic bedienen."));
+                     QStringLiteral("Start, Pause und Stopp über die DAW bedienen."));
         } else {
             QCOMPARE(clock->text(), QStringLiteral("00:00 / 00:00"));
             QCOMPARE(mono->text(), QStringLiteral("Mono abhören"));

@@ -46,15 +46,15 @@ FinishingCard::FinishingCard(workflow::MasterModel& model, QWidget* parent)
     column->addWidget(columns);
     column->addWidget(captionText(
         plugin ? QStringLiteral("RMS und LUFS werden gemessen. Ein Zielwert steuert den Vorschlag; "
-                                "er normalisiert einen Logic-Bounce nicht automatisch.")
+                                "er normalisiert einen DAW-Bounce nicht automatisch.")
                : QStringLiteral("Die Ziel-Normalisierung gilt für den Dateiexport. Die "
                                 "Live-Vorschau spielt deine aktuellen Einstellungen."),
         QStringLiteral("finishingNote")));
     column->addWidget(summaryBlock());
     if (plugin)
-        column->addWidget(captionText(QStringLiteral("Logic speichert Betriebsart und "
+        column->addWidget(captionText(QStringLiteral("Die DAW speichert Betriebsart und "
                                                      "Einstellungen mit dem Projekt. Wiedergabe, "
-                                                     "Loop und Export werden in Logic bedient."),
+                                                     "Loop und Export werden in der DAW bedient."),
                                       QStringLiteral("hostProjectNote")));
     frame_->setContent(content);
 
@@ -73,6 +73,7 @@ QWidget* FinishingCard::leftColumn() {
                                [this](double width) { writeWidth(width); }},
                               0, 200, 1, QString::fromUtf8(tooltip::finishing::kWidth));
     width_->setObjectName(QStringLiteral("widthSlider"));
+    width_->setTitle(QStringLiteral("Stereobreite"));
     row->addWidget(width_, 1);
     widthValue_ = fixedLabel(QString(), 58);
     widthValue_->setObjectName(QStringLiteral("widthValue"));
@@ -117,10 +118,10 @@ QWidget* FinishingCard::rightColumn() {
     });
     layout->addWidget(truePeak_);
     if (plugin) {
-        layout->addWidget(captionText(QStringLiteral("Audio wird von Logic durch das Plugin "
+        layout->addWidget(captionText(QStringLiteral("Audio wird von der DAW durch das Plugin "
                                                      "geführt. Auflösung, Dithering und den "
                                                      "endgültigen Export wählst du beim Bouncen in "
-                                                     "Logic."),
+                                                     "der DAW."),
                                       QStringLiteral("hostExportNote")));
         layout->addStretch(1);
         return column;

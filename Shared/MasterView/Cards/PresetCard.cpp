@@ -3,9 +3,11 @@
 #include "ActionButton.h"
 #include "CardFrame.h"
 #include "CardParts.h"
+#include "KitStyle.h"
 #include "MasterModel.h"
 #include "RefreshBridge.h"
 #include "Tooltips.h"
+#include "WheelPassThrough.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -22,7 +24,7 @@ namespace kovix::view {
 PresetCard::PresetCard(workflow::MasterModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     auto* frame = new CardFrame(
-        model_.isPlugin() ? QStringLiteral("07  PRESETS · LOGIC SPEICHERT DEN ARBEITSSTAND")
+        model_.isPlugin() ? QStringLiteral("07  PRESETS · DIE DAW SPEICHERT DEN ARBEITSSTAND")
                           : QStringLiteral("07  PRESETS & EXPORT"));
     rowLayout(this, 0)->addWidget(frame);
     auto* content = new QWidget;
@@ -48,6 +50,8 @@ QWidget* PresetCard::presetRow() {
     picker_->setAccessibleName(QStringLiteral("Preset"));
     picker_->setToolTip(QString::fromUtf8(tooltip::presets::kPresetPicker));
     picker_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    passWheelOn(*picker_);
+    setFieldLook(*picker_, ActionButton::kHeight);
     connect(picker_, &QComboBox::activated, this, [this](int index) {
         model_.setSelectedPreset(picker_->itemData(index).toString());
         refresh();
@@ -81,6 +85,7 @@ QWidget* PresetCard::nameRow() {
     name_->setPlaceholderText(QStringLiteral("Preset-Name"));
     name_->setAccessibleName(QStringLiteral("Preset-Name"));
     name_->setToolTip(QString::fromUtf8(tooltip::presets::kPresetName));
+    setFieldLook(*name_, ActionButton::kHeight);
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& text) { model_.setPresetName(text); });
     row->addWidget(name_, 1);
@@ -108,9 +113,10 @@ QWidget* PresetCard::exportRow() {
     QHBoxLayout* row = rowLayout(rowWidget, 6);
     QLabel* note = captionText(
         model_.isPlugin()
-            ? QStringLiteral("Presets: wiederverwendbare Klang-Einstellungen. Logic speichert die "
-                             "ganze Plugin-Instanz einschließlich Betriebsart mit dem Projekt. "
-                             "Keine Audiodateien im Preset.")
+            ? QStringLiteral(
+                  "Presets: wiederverwendbare Klang-Einstellungen. Die DAW speichert die "
+                  "ganze Plugin-Instanz einschließlich Betriebsart mit dem Projekt. "
+                  "Keine Audiodateien im Preset.")
             : QStringLiteral("Presets enthalten Einstellungen sowie Song- und Referenzprofil; "
                              "keine Audiodateien."),
         QStringLiteral("presetNote"));

@@ -112,6 +112,7 @@ QWidget* ProcessingCard::valueRow(const QString& title, float models::Settings::
                                    [write](float value) { write(value); }},
         lower, upper, help);
     slider->setObjectName(title + QStringLiteral(" slider"));
+    slider->setTitle(title);
     row->addWidget(slider, 1);
     auto* field = new NumberField(
         title, 1, {[this, key] { return double(model_.editSettings().*key); }, write});
@@ -144,6 +145,7 @@ QWidget* ProcessingCard::timeRow(const QString& title, double models::DynamicsSe
                                      [write](double exponent) { write(std::pow(10.0, exponent)); }},
                                     std::log10(lower), std::log10(upper), 0, help);
     slider->setObjectName(title + QStringLiteral(" slider"));
+    slider->setTitle(title);
     row->addWidget(slider, 1);
     auto* field =
         new NumberField(title, 1, {[this, key] { return model_.editDynamics().*key; }, write});
@@ -252,9 +254,10 @@ QWidget* ProcessingCard::listeningRow() {
     auto* rowWidget = new QWidget;
     QHBoxLayout* row = rowLayout(rowWidget, 6);
     if (model_.isPlugin()) {
-        row->addWidget(captionText(QStringLiteral("Wiedergabe über Logic steuern · Klangregler und "
-                                                  "Original/Master wirken live."),
-                                   QStringLiteral("hostPlaybackNote")));
+        row->addWidget(
+            captionText(QStringLiteral("Wiedergabe über die DAW steuern · Klangregler und "
+                                       "Original/Master wirken live."),
+                        QStringLiteral("hostPlaybackNote")));
         return rowWidget;
     }
     matchLoudness_ = new QCheckBox(QStringLiteral("Lautstärke beim Hörvergleich angleichen"));
@@ -300,7 +303,7 @@ void ProcessingCard::refresh() {
     setTextIfDifferent(stemNote_,
                        model_.pluginStem()
                            ? QStringLiteral("Diese Spur: EQ und Kompressor. Lautstärke, Panorama, "
-                                            "Stumm und Solo steuerst du in Logic. Die endgültige "
+                                            "Stumm und Solo steuerst du in der DAW. Die endgültige "
                                             "Lautheit stellst du auf der Master-Summe ein.")
                            : QStringLiteral("Dieser Stem: EQ und Kompressor. Lautstärke und "
                                             "Panorama stehen in der Stem-Liste. Der Limiter und "
@@ -314,7 +317,7 @@ void ProcessingCard::refresh() {
                                            "ausgeschaltet.")
                       : plugin ? QStringLiteral("True-Peak-Begrenzung · 4× Interpolation · 5 ms "
                                                 "Vorschau · endgültige Export-Einstellungen in "
-                                                "Logic.")
+                                                "der DAW.")
                                : QStringLiteral("True-Peak-Begrenzung · 4× Interpolation · 5 ms "
                                                 "Vorschau · abschließende Spitzenprüfung beim "
                                                 "WAV-Export."));

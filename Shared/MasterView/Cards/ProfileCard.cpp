@@ -76,7 +76,7 @@ ProfileCard::ProfileCard(workflow::MasterModel& model, bool reference, QWidget* 
     if (plugin) {
         QLabel* steps = smallCaptionText(
             reference_ ? QStringLiteral("Optional: Referenz laden → Klangprofil vergleichen")
-                       : QStringLiteral("1 Analyse starten → 2 In Logic abspielen → 3 Analyse "
+                       : QStringLiteral("1 Analyse starten → 2 In der DAW abspielen → 3 Analyse "
                                         "beenden"),
             QStringLiteral("stepsLine"), accent());
         steps->setMinimumHeight(28);
@@ -152,7 +152,7 @@ void ProfileCard::refresh() {
     const bool stemMode = model_.stemMode();
 
     frame_->setHeading(reference_ ? QStringLiteral("02  REFERENZ · OPTIONAL")
-                       : plugin   ? QStringLiteral("01  SIGNAL AUS LOGIC")
+                       : plugin   ? QStringLiteral("01  SIGNAL AUS DER DAW")
                        : stemMode ? QStringLiteral("01  STEM-SUMME")
                                   : QStringLiteral("01  DEIN SONG"));
     if (profile) {
@@ -161,18 +161,18 @@ void ProfileCard::refresh() {
         setToolTipIfDifferent(title_, name);
     } else {
         title_->setFullText(reference_ ? QStringLiteral("Ein Song als klangliche Orientierung")
-                            : plugin   ? QStringLiteral("Logic abspielen und hier analysieren")
+                            : plugin   ? QStringLiteral("In der DAW abspielen und hier analysieren")
                             : stemMode ? QStringLiteral("Stem-Summe · bitte analysieren")
                                        : QStringLiteral("Dein fertiger, ungemasterter Mix"));
         setToolTipIfDifferent(title_, QString());
     }
     if (hint_ && !reference_)
         setTextIfDifferent(hint_, model_.pluginStem()
-                                      ? QStringLiteral("Das Signal dieser Logic-Spur kommt "
+                                      ? QStringLiteral("Das Signal dieser DAW-Spur kommt "
                                                        "automatisch hier an. Du musst kein Projekt "
                                                        "und keine Audiodatei laden.")
                                       : QStringLiteral("Der Mix am Eingang dieser Plugin-Instanz "
-                                                       "kommt automatisch aus Logic. Auf dem "
+                                                       "kommt automatisch aus der DAW. Auf dem "
                                                        "Stereo-Ausgang ist das deine "
                                                        "Gesamtsumme."));
 

@@ -73,6 +73,7 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
          [this](double value) { edit([value](models::StemTrack& s) { s.level = value; }); }},
         -60, 12, 0.1, QString::fromUtf8(tooltip::stems::kStemLevel));
     level_->setObjectName(QStringLiteral("levelSlider"));
+    level_->setTitle(QStringLiteral("Lautstärke"));
     level->addWidget(level_, 1);
     levelField_ = new NumberField(QStringLiteral("Lautstärke"), 1,
                                   {[this] { return stem_.level; },
@@ -96,6 +97,7 @@ StemRow::StemRow(workflow::MasterModel& model, const models::StemTrack& stem, QW
          [this](double value) { edit([value](models::StemTrack& s) { s.pan = value; }); }},
         -1, 1, 0.01, QString::fromUtf8(tooltip::stems::kStemPan));
     pan_->setObjectName(QStringLiteral("panSlider"));
+    pan_->setTitle(QStringLiteral("Panorama"));
     pan->addWidget(pan_, 1);
     panCaption_ = plainButton(52, QStringLiteral("panCaption"),
                               QString::fromUtf8(tooltip::stems::kStemPanCaption));

@@ -57,6 +57,7 @@ QWidget* SuggestionCard::leftColumn() {
                           }},
                          0, 100, 1, QString::fromUtf8(tooltip::suggestion::kInfluence));
     influence_->setObjectName(QStringLiteral("influenceSlider"));
+    influence_->setTitle(QStringLiteral("Referenz-Einfluss"));
     row->addWidget(influence_, 1);
     influenceValue_ = fixedLabel(QString(), 64);
     influenceValue_->setObjectName(QStringLiteral("influenceValue"));
@@ -103,6 +104,7 @@ QWidget* SuggestionCard::targetRow(const QString& title, double models::Session:
                                      }},
                                     lower, upper, 0.1, help);
     slider->setObjectName(title + QStringLiteral(" slider"));
+    slider->setTitle(title);
     row->addWidget(slider, 1);
     // A typed value is clamped into the bounds; a non-finite one would pass a clamp and make the
     // session impossible to store, so it changes nothing.

@@ -23,6 +23,7 @@ BandControl::BandControl(const QString& name, const QString& title, SmoothSlider
     row->setSpacing(8);
     slider_ = new SmoothSlider(std::move(value), lower, upper, 0, help, this);
     slider_->setObjectName(name + QStringLiteral("Slider"));
+    slider_->setTitle(title);
     field_ = new NumberField(title, digits, std::move(display), this);
     field_->setObjectName(name + QStringLiteral("Field"));
     field_->setFixedWidth(68);

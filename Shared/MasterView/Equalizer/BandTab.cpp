@@ -30,7 +30,8 @@ void BandTab::setLook(bool current, bool bandEnabled) {
 void BandTab::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(bandEnabled_ ? 1.0 : 0.45);
+    // A switched-off band and a disabled tab (a job runs) both fade.
+    painter.setOpacity(bandEnabled_ && isEnabled() ? 1.0 : 0.45);
     const QColor colour = bandColor(index_);
     QColor fill = current_ ? colour : QColor(Qt::white);
     fill.setAlphaF(current_ ? 0.18f : 0.04f);
@@ -48,7 +49,7 @@ void BandTab::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawEllipse(QPointF(left + 3.5, height() / 2.0), 3.5, 3.5);
-    painter.setPen(primaryText());
+    painter.setPen(isEnabled() ? primaryText() : tertiaryText());
     painter.drawText(QRectF(left + 13, 0, textWidth + 2, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
 }

@@ -30,14 +30,14 @@ void PluginSignalReadout::update(std::uint64_t frames, float peak, std::int32_t 
         candidate.text = QStringLiteral("Audio-Verbindung: Fehler ") + QString::number(status);
         candidate.error = true;
     } else if (frames == 0) {
-        candidate.text = QStringLiteral("Noch keine Audioblöcke – Logic abspielen");
+        candidate.text = QStringLiteral("Noch keine Audioblöcke – in der DAW abspielen");
     } else if (clock_() - lastAdvance_ > kPauseAfter) {
-        candidate.text = QStringLiteral("Audiofluss pausiert – Logic abspielen");
+        candidate.text = QStringLiteral("Audiofluss pausiert – in der DAW abspielen");
     } else {
         candidate.active = true;
         // The raw peak decides, so -119.96 dB counts as signal although it shows -120.0.
         candidate.text = peak > kSilentInputDb
-                             ? QStringLiteral("Signal aus Logic kommt an")
+                             ? QStringLiteral("Signal aus der DAW kommt an")
                              : QStringLiteral("Audiofluss aktiv · Eingang ist still");
     }
 

@@ -17,7 +17,7 @@ class PluginSignalReadout final : public QObject {
 
 public:
     struct Snapshot {
-        QString text = QStringLiteral("Warte auf Audio aus Logic");
+        QString text = QStringLiteral("Warte auf Audio aus der DAW");
         float peak = -180;   // dB, input peak rounded to 0.1
         bool active = false; // audio is flowing through the plug-in now
         bool error = false;  // the render block reported a failure

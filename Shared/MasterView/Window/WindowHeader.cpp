@@ -98,8 +98,8 @@ WindowHeader::WindowHeader(bool plugin, QWidget* parent) : QWidget(parent) {
     row->addLayout(titles);
     row->addStretch(1);
 
-    auto* badge = new Badge(plugin ? QStringLiteral("LOGIC · AUDIO UNIT")
-                                   : QStringLiteral("MAC · MASTERING"));
+    auto* badge =
+        new Badge(plugin ? QStringLiteral("LV2 · PLUG-IN") : QStringLiteral("LINUX · MASTERING"));
     badge->setObjectName(QStringLiteral("badge"));
     row->addWidget(badge, 0, Qt::AlignVCenter);
 }

@@ -1,5 +1,5 @@
 // The window's header: the painted icon tile, the program's title and subtitle, and the badge
-// that names the deliverable ("LOGIC · AUDIO UNIT" in the plug-in, "MAC · MASTERING" in the
+// that names the deliverable ("LV2 · PLUG-IN" in the plug-in, "LINUX · MASTERING" in the
 // application). Whether the model is a plug-in's never changes, so the header is fixed once built.
 // Main thread only.
 #pragma once
