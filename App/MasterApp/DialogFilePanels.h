@@ -1,12 +1,20 @@
-// The application's open and save panels: Qt's file dialogs, modal over the main window. A
-// project package is a folder, so it is chosen as a folder; every other kind is a file chosen
-// through the request's case-blind name patterns. Main thread only.
+// The application's and the plug-in view's open and save panels: Qt's own file dialog (the same
+// look and German texts on every desktop), modal over the main window. Each panel offers the
+// request's case-blind name patterns under a readable German name, starts in the user's music
+// folder (else the home folder), and a save gets the kind's extension when the typed name lacks
+// it ("Album" is saved as "Album.koviproject"). A project package is a folder, so it is opened
+// as a folder. Qt's German translation is loaded with the first panel, whatever the locale.
+// Main thread only.
 #pragma once
 
 #include "FilePanels.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+
+class QFileDialog;
 
 namespace kovix::app {
 
@@ -18,8 +26,19 @@ public:
     std::vector<std::filesystem::path> open(const workflow::PanelRequest& request) override;
     std::optional<std::filesystem::path> save(const workflow::PanelRequest& request) override;
 
+    // Called with each dialog just before it runs; tests answer it from here.
+    void setDialogHook(std::function<void(QFileDialog&)> hook) { hook_ = std::move(hook); }
+
 private:
+    void prepare(QFileDialog& dialog, const workflow::PanelRequest& request) const;
+    QStringList run(QFileDialog& dialog) const;
+
     QPointer<QWidget> window_;
+    std::function<void(QFileDialog&)> hook_;
 };
+
+// Loads Qt's own German texts (qtbase_de) into the application once; false when they are not
+// installed (the dialogs then stay English).
+bool installGermanQtTexts();
 
 } // namespace kovix::app
