@@ -7,6 +7,7 @@
 #include "MasterView.h"
 #include "PackageArguments.h"
 #include "ViewTestSupport.h"
+#include "Window/AlertBox.h"
 
 #include <QAction>
 #include <QLocalSocket>
@@ -95,9 +96,9 @@ private slots:
         QVERIFY(app.model().error().has_value());
         QCOMPARE(app.model().status(),
                  QStringLiteral("Vorgang konnte nicht abgeschlossen werden."));
-        auto* alert = app.window().findChild<QMessageBox*>(QStringLiteral("errorAlert"));
+        auto* alert = app.window().findChild<kovix::view::AlertBox*>(QStringLiteral("errorAlert"));
         QTRY_VERIFY(alert->isVisible());
-        QCOMPARE(alert->informativeText(), *app.model().error());
+        QCOMPARE(alert->message(), *app.model().error());
         QCOMPARE(app.model().session().settings.input, 2.5f);
         kovix::view::test::screenshot(app.window(), QStringLiteral("app-not-a-package"));
     }

@@ -8,6 +8,7 @@
 #include "MasterView.h"
 #include "MiddleElidedLabel.h"
 #include "ViewTestSupport.h"
+#include "Window/AlertBox.h"
 #include "Window/CardColumn.h"
 #include "WindowFixture.h"
 
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -82,7 +82,7 @@ struct ViewWindow {
         return find<QLabel>("bannerSymbol")->property("symbol").toString();
     }
     ActionButton* masterSum() const { return find<ActionButton>("bannerMasterSum"); }
-    QMessageBox* alert() const { return find<QMessageBox>("errorAlert"); }
+    AlertBox* alert() const { return find<AlertBox>("errorAlert"); }
 
     // The shown cards' headings and the banner, top to bottom and left to right.
     QStringList columnItems() const {
@@ -372,19 +372,26 @@ private slots:
         QFETCH(QString, closing);
         WindowFixture fixture(Situation::ApplicationStereo);
         ViewWindow window(fixture);
-        QMessageBox* box = window.alert();
+        AlertBox* box = window.alert();
         QVERIFY(!box->isVisible());
 
         fixture.model->suggest(); // no song yet
         QCoreApplication::processEvents();
         QVERIFY(box->isVisible());
         QCOMPARE(box->windowTitle(), QStringLiteral("Hinweis"));
-        QCOMPARE(box->informativeText(), QStringLiteral("Bitte zuerst deinen Song analysieren."));
-        QCOMPARE(box->buttons().size(), 1);
-        QCOMPARE(box->buttons().at(0)->text(), QStringLiteral("OK"));
+        QCOMPARE(box->message(), QStringLiteral("Bitte zuerst deinen Song analysieren."));
         QCOMPARE(box->windowModality(), Qt::WindowModal);
+        // The heading once, the text, one "OK" without a symbol.
+        QStringList texts;
+        for (const QLabel* label : box->findChildren<QLabel*>()) texts << label->text();
+        QCOMPARE(texts.count(QStringLiteral("Hinweis")), 1);
+        const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.at(0)->text(), QStringLiteral("OK"));
+        QVERIFY(buttons.at(0)->icon().isNull());
 
-        // A song without a loudness measurement under the LUFS target: another error.
+        // A song without a loudness measurement under the LUFS target: another error, long
+        // enough to wrap; the box stays at a readable width.
         kovix::models::Session session = fixture.model->session();
         session.song = kovix::models::Profile{"Song", -14, -1, -3, -6, 13, 60};
         session.loudnessMode = "LUFS";
@@ -392,14 +399,17 @@ private slots:
         fixture.model->suggest();
         QCoreApplication::processEvents();
         QVERIFY(box->isVisible());
-        QCOMPARE(box->informativeText(),
+        QCOMPARE(box->message(),
                  QStringLiteral("Bitte den Song einmal neu laden oder in der DAW neu analysieren, "
                                 "damit auch LUFS gemessen wird."));
-        QCOMPARE(window.view.findChildren<QMessageBox*>().size(), 1);
+        QCOMPARE(window.view.findChildren<AlertBox*>().size(), 1);
+        QVERIFY(box->width() >= AlertBox::kMessageWidth);
+        const QLabel* message = box->findChild<QLabel*>(QStringLiteral("alertMessage"));
+        QVERIFY(message->height() <= 3 * message->fontMetrics().lineSpacing());
         test::screenshot(*box, QStringLiteral("alert-") + closing.toLower().replace(u' ', u'-'));
 
         if (closing == "OK")
-            QTest::mouseClick(box->buttons().at(0), Qt::LeftButton);
+            QTest::mouseClick(box->okButton(), Qt::LeftButton);
         else if (closing == "Escape")
             QTest::keyClick(box, Qt::Key_Escape);
         else if (closing == "close")

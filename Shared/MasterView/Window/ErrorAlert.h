@@ -1,13 +1,12 @@
-// The window's one error display: a window-modal message box "Hinweis" with the model's `error`
-// and one "OK", opened with open() (no nested event loop). It follows the model: a new error
-// while it is shown replaces the text in place, and `error` cleared elsewhere closes it. However
-// the user closes it (OK, Escape, the window manager), the model's `error` becomes none. Main
-// thread only; the model must outlive the alert.
+// The window's one error display: a window-modal box "Hinweis" (AlertBox) with the model's
+// `error` and one "OK", opened with open() (no nested event loop). It follows the model: a new
+// error while it is shown replaces the text in place, and `error` cleared elsewhere closes it.
+// However the user closes it (OK, Escape, the window manager), the model's `error` becomes none.
+// Main thread only; the model must outlive the alert.
 #pragma once
 
 #include <QObject>
 
-class QMessageBox;
 class QWidget;
 
 namespace kovix::workflow {
@@ -15,6 +14,8 @@ class MasterModel;
 }
 
 namespace kovix::view {
+
+class AlertBox;
 
 class ErrorAlert final : public QObject {
     Q_OBJECT
@@ -27,7 +28,7 @@ public:
 
 private:
     workflow::MasterModel& model_;
-    QMessageBox* box_;
+    AlertBox* box_;
 };
 
 } // namespace kovix::view
