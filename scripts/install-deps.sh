@@ -1,52 +1,89 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package that KOVIXMaster needs to build, test and benchmark.
-# Run as root; safe to run again (apt skips what is installed).
+# Installs the Debian 12 packages KOVIXMaster needs; safe to run again.
+#
+#   bash scripts/install-deps.sh         everything: build, run, test and benchmark (scripts/test.sh)
+#   bash scripts/install-deps.sh --run   only what building and running the application and the
+#                                        plug-in bundle need (scripts/run.sh)
+#
+# When everything is present it changes nothing and needs no root. Otherwise it installs the rest
+# as root; as a normal user it prints the one sudo command that does it and fails.
 set -euo pipefail
 
-packages=(
+run_packages=(
   # toolchain
-  cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+  cmake ninja-build g++ pkg-config
+  # session model
+  nlohmann-json3-dev uuid-dev libutf8proc-dev
+  # audio files: libsndfile, and FFmpeg for M4A/AAC
+  libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # real-time output (PortAudio, also through JACK)
+  portaudio19-dev libjack-jackd2-dev
+  # the plug-in bundle and its X11 view
+  lv2-dev libxcb1-dev
+  # Qt 6 Widgets, its German texts for the file panels, fonts
+  qt6-base-dev qt6-translations-l10n fonts-dejavu-core fontconfig
+  # run.sh without a display: the window on a virtual screen, and its screenshot
+  xvfb xauth xdotool imagemagick
+)
+
+test_packages=(
+  # sanitizer and fuzzer builds
+  clang libclang-rt-14-dev
   # arm64 C++ headers: the engine is compile-checked for 64-bit Arm
   libstdc++-12-dev-arm64-cross
   # test and benchmark frameworks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # session model (locales: the number-format tests run under de_DE.UTF-8)
-  nlohmann-json3-dev uuid-dev libutf8proc-dev locales
-  # audio files: libsndfile, and FFmpeg for M4A/AAC
-  libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  # real-time output (PortAudio), tested on a JACK dummy server
-  portaudio19-dev jackd2 libjack-jackd2-dev
-  # the plug-in bundle and the real hosts that load it; peers for the benchmarks
-  lv2-dev liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
-  # Qt 6 Widgets, fonts, and an X server for screenshots of real windows
-  qt6-base-dev fonts-dejavu-core fontconfig xvfb xauth x11-apps imagemagick
+  # the number-format tests run under de_DE.UTF-8
+  locales
+  # real-time tests on a JACK dummy server
+  jackd2
+  # the real hosts that load the plug-in; peers for the benchmarks; valgrind
+  liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
+  # screenshots of real windows
+  x11-apps
   # independent references used by the tests and benchmarks
   libebur128-dev sox libsox-fmt-mp3 ffmpeg
-  # the application's desktop entry and package type are checked with the real tools; Ctrl+Q
-  # reaches the real window under Xvfb
-  desktop-file-utils shared-mime-info xdotool
+  # the application's desktop entry and package type are checked with the real tools
+  desktop-file-utils shared-mime-info
   # the plug-in's X11 view in jalv.qt5 (suil's x11-in-qt5 wrapper; only recommended by libsuil)
   libqt5x11extras5
 )
 
-# A German locale, so tests can prove that texts ignore the process locale.
-ensure_german_locale() {
-  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
-  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  locale-gen
-}
+packages=("${run_packages[@]}")
+need_locale=false
+case "${1:-}" in
+  --run) ;;
+  "") packages+=("${test_packages[@]}"); need_locale=true ;;
+  *) echo "usage: $0 [--run]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
 done
-if [ ${#missing[@]} -eq 0 ]; then
+# A German locale, so tests can prove that texts ignore the process locale.
+locale_missing=false
+if $need_locale && ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  locale_missing=true
+fi
+
+if [ ${#missing[@]} -eq 0 ] && ! $locale_missing; then
   echo "All packages present."
-  ensure_german_locale
   exit 0
 fi
 
-export DEBIAN_FRONTEND=noninteractive
-apt-get update
-apt-get install -y --no-install-recommends "${missing[@]}"
-ensure_german_locale
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages need root. Run once:" >&2
+  echo "  sudo bash $(cd "$(dirname "$0")" && pwd)/install-deps.sh ${1:-}" >&2
+  exit 1
+fi
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update
+  apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+if $locale_missing; then
+  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
+  locale-gen
+fi

@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
-# Starts the KOVIXMaster application on a fresh Debian 12 machine (as root): installs what is
-# needed, builds and starts it; project packages (*.koviproject folders) may follow as arguments.
-# Without a display it says so, runs the window on a virtual screen (Xvfb) for a few seconds,
-# saves a screenshot and prints its path.
+# Builds and starts the KOVIXMaster application on Debian 12, and builds the LV2 plug-in bundle
+# (with its view) beside it; project packages (*.koviproject folders) may follow as arguments.
+# Installs only what building and running need (scripts/install-deps.sh --run; as a normal user
+# it prints the one sudo command when something is missing). Builds into build-run/, apart from
+# the test builds. Without a display it runs the window on a virtual screen (Xvfb) for a few
+# seconds, saves a screenshot and prints its path.
 #
-# Usage: bash scripts/run.sh [project.koviproject ...]
+# Usage: bash scripts/run.sh [project.koviproject ...]   (KM_BUILD_JOBS=N caps parallel compiles)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$root/build-run"
 
-bash "$root/scripts/install-deps.sh"
-cmake -S "$root" -B "$root/build" -G Ninja >/dev/null
-cmake --build "$root/build" -j "$(nproc)" --target kovixmaster
-app="$root/build/App/MasterApp/kovixmaster"
+bash "$root/scripts/install-deps.sh" --run
+if [ ! -f "$build/build.ninja" ]; then
+    echo "First build: this compiles the whole program and takes some minutes (about 5 to 20,"
+    echo "depending on the machine); later runs only rebuild what changed."
+fi
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF \
+    -DKM_BENCH=OFF -DKM_LV2_INSTALL_DIR="$HOME/.lv2" >/dev/null
+# Ninja prints its progress ([done/total]) on each line.
+cmake --build "$build" -j "${KM_BUILD_JOBS:-$(nproc)}" --target kovixmaster kovixmaster_lv2 kovixmaster_view
+app="$build/App/MasterApp/kovixmaster"
+echo
+echo "LV2 plug-in bundle (with its view): $build/lv2/kovixmaster.lv2"
+echo "To let hosts (Ardour, Carla, jalv) find it, install it into ~/.lv2:"
+echo "  cmake --install \"$build\" --component lv2"
+echo
 
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     exec "$app" "$@"
 fi
 
 echo "No display found (DISPLAY and WAYLAND_DISPLAY are empty): running the window under Xvfb."
-shot="$root/build/screenshots/kovixmaster-window.png"
+shot="$build/screenshots/kovixmaster-window.png"
 mkdir -p "$(dirname "$shot")"
 runtime="$(mktemp -d)"
 chmod 700 "$runtime"

@@ -5,6 +5,12 @@
 #include <QStyle>
 #include <QWidget>
 
+// The kit's images live in a static library: nothing would pull them into the program unless
+// named here. Q_INIT_RESOURCE must be called outside any namespace.
+static void loadKitImages() {
+    Q_INIT_RESOURCE(kit);
+}
+
 namespace kovix::view {
 namespace {
 
@@ -30,11 +36,13 @@ QColor actionForeground(bool primary) {
 
 const QString& kitStyleSheet() {
     // Later rules win over earlier ones of the same weight: the disabled title dims both looks.
+    [[maybe_unused]] static const bool imagesLoaded = (loadKitImages(), true);
     static const QString sheet =
         QStringLiteral(
             "kovix--view--CardFrame { background-color: %1; border: 1px solid %2;"
             " border-radius: 10px; }"
             "kovix--view--CardFrame > QLabel#cardHeading { color: %3; }"
+            "kovix--view--CardFrame > QLabel#cardHeading:disabled { color: %11; }"
             "kovix--view--ActionButton { background-color: %4; border: 1px solid %5;"
             " border-radius: 6px; color: %6; font-size: 11px; font-weight: 500;"
             " padding: 0px 6px; }"
@@ -75,7 +83,12 @@ const QString& kitStyleSheet() {
             "QComboBox[field=\"true\"], QLineEdit[field=\"true\"] { background-color: %6;"
             " border: 1px solid %7; border-radius: 6px; color: %8; padding: 0px 8px; }"
             "QComboBox[field=\"true\"]:disabled, QLineEdit[field=\"true\"]:disabled {"
-            " color: %3; }")
+            " color: %3; }"
+            "QComboBox[field=\"true\"]::drop-down { border: none; background: transparent;"
+            " width: 22px; }"
+            "QComboBox[field=\"true\"]::down-arrow { image: url(:/kit/down-arrow.png); }"
+            "QComboBox[field=\"true\"]::down-arrow:disabled {"
+            " image: url(:/kit/down-arrow-disabled.png); }")
             .arg(rgba(windowBackground(), 1), rgba(kWhite, 0.45), rgba(kWhite, 0.15),
                  rgba(kWhite, 0.18), rgba(kWhite, 0.30), rgba(kWhite, 0.065), rgba(kWhite, 0.10),
                  rgba(primaryText(), primaryText().alphaF()));

@@ -222,7 +222,8 @@ private slots:
                          QStringLiteral("checkbox-unchecked"));
     }
 
-    // Every titled button shows its whole title; no text or tooltip names another platform.
+    // Every titled button shows its whole title, every slider has a name, and no text or tooltip
+    // names another platform.
     void titlesWholeAndLinuxWording_data() { addSituationRows(); }
     void titlesWholeAndLinuxWording() {
         QFETCH(Situation, situation);
@@ -238,6 +239,15 @@ private slots:
             ++buttons;
         }
         QVERIFY(buttons > 10);
+        // Every slider carries its row's label, so screen readers and the trace tell them apart.
+        for (const QSlider* slider : shown.view.findChildren<QSlider*>())
+            if (slider->isVisible())
+                QVERIFY2(!slider->accessibleName().isEmpty(),
+                         qPrintable(slider->parentWidget()->objectName()));
+        QCOMPARE(shown.view.findChild<QWidget*>(QStringLiteral("Ziel-RMS slider"))
+                     ->findChild<QSlider*>()
+                     ->accessibleName(),
+                 QStringLiteral("Ziel-RMS"));
 
         QStringList texts{fixture.model->status(), fixture.model->analysisMessage()};
         for (const QWidget* widget : shown.view.findChildren<QWidget*>()) {
