@@ -168,7 +168,8 @@ differs_by "$restored" "$before" 0 ||
 
 # SIGTERM while a slider is dragged: the "Ausgang" slider lies between its title and its field,
 # and its knob sits in the middle at 0 dB.
-read -r field_left knob_y <<<"$(rows 2 Ausgang | awk -F'\t' '{print $5, $6 + int($8 / 2)}')"
+read -r field_left knob_y <<<"$(rows 2 Ausgang |
+    awk -F'\t' '$1 ~ /NumberField$/ {print $5, $6 + int($8 / 2)}')"
 label_right="$(rows 3 Ausgang |
     awk -F'\t' -v y="$knob_y" '$1 == "QLabel" && $6 <= y && y < $6 + $8 {print $5 + $7}')"
 [ -n "$label_right" ] || fail "no title \"Ausgang\" beside its field"

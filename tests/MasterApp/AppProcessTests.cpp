@@ -116,9 +116,13 @@ void saveWithModel(const QString& path, const kovix::models::Session& session,
     QVERIFY(!model.error());
 }
 
-// The text of the visible line with this accessible name (a number field's title).
+// The text of the number field with this title (its slider carries the same name).
 QString fieldText(const QList<QStringList>& trace, const QString& title) {
-    return lineWhere(trace, kAccessibleName, title).value(kText);
+    for (const QStringList& line : trace)
+        if (line.value(kAccessibleName) == title &&
+            line.value(kClass) == QStringLiteral("kovix::view::NumberField"))
+            return line.value(kText);
+    return {};
 }
 
 // A trace whose "Eingang" field shows `text`.
@@ -214,12 +218,12 @@ private slots:
         const auto app = launch(runtime.path(), {notAPackage_});
         const auto trace = awaitTrace(traceIn(runtime.path()), showsAlert, kShowTimeoutMs);
         QVERIFY2(!trace.isEmpty(), "no alert showed");
-        QVERIFY(lineWhere(trace, kObjectName, QStringLiteral("qt_msgbox_informativelabel"))
+        QVERIFY(lineWhere(trace, kObjectName, QStringLiteral("alertMessage"))
                     .value(kText)
                     .startsWith(
                         QStringLiteral("Die Datei „Project.json“ konnte nicht gelesen werden.")));
         QCOMPARE(lineWhere(trace, kText, QStringLiteral("OK")).value(kClass),
-                 QStringLiteral("QPushButton"));
+                 QStringLiteral("kovix::view::ActionButton"));
         QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText), kFailed);
         QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("0,0"));
         stop(*app);
