@@ -125,7 +125,7 @@ click() {
 }
 
 # The "Ausgang" field's text; after an edit it shows the committed value again, in German.
-output_gain() { rows 2 Ausgang | awk -F'\t' '$1 ~ /NumberField$/ {print $3}'; }
+output_gain() { rows 9 "Ausgang field" | cut -f3; }
 output_gain_is() { [ "$(output_gain)" = "$1" ]; }
 
 # The plug-in's gain in dB: the RMS level of its output over one second (four metronome beats)
@@ -151,8 +151,8 @@ jack_connect metro:240_bpm "$client:in_r"
 wait_for 3 "Signal aus der DAW kommt an"
 output_gain_is 0,0 || fail "the output gain starts at $(output_gain)"
 before="$(plugin_gain)"
-scroll_to 2 Ausgang
-click 2 Ausgang
+scroll_to 9 "Ausgang field"
+click 9 "Ausgang field"
 xdotool key ctrl+a type -- -6
 xdotool key Return
 retry output_gain_is -6,0 || fail "the typed output gain shows as $(output_gain)"
@@ -168,8 +168,7 @@ differs_by "$restored" "$before" 0 ||
 
 # SIGTERM while a slider is dragged: the "Ausgang" slider lies between its title and its field,
 # and its knob sits in the middle at 0 dB.
-read -r field_left knob_y <<<"$(rows 2 Ausgang |
-    awk -F'\t' '$1 ~ /NumberField$/ {print $5, $6 + int($8 / 2)}')"
+read -r field_left knob_y <<<"$(rows 9 "Ausgang field" | awk -F'\t' '{print $5, $6 + int($8 / 2)}')"
 label_right="$(rows 3 Ausgang |
     awk -F'\t' -v y="$knob_y" '$1 == "QLabel" && $6 <= y && y < $6 + $8 {print $5 + $7}')"
 [ -n "$label_right" ] || fail "no title \"Ausgang\" beside its field"
