@@ -8,6 +8,7 @@
 # - A click on the "Ausgang" field, Ctrl+A, "-6" and Return, typed as X key events, lower the
 #   recorded output of a metronome played through the plug-in by 6 dB; a click on "Rückgängig"
 #   brings the level back.
+# - Wheel notches over the "Ausgang" slider scroll the column and leave its value alone.
 # - SIGTERM while the mouse holds and drags a slider: the host exits 0 within a second, without
 #   a Qt message on stderr.
 # - Stem role (through -c in jalv.gtk3; jalv.qt5 takes no options, so there a click on the
@@ -165,6 +166,19 @@ retry output_gain_is 0,0 || fail "after \"Rückgängig\" the output gain shows a
 restored="$(plugin_gain)"
 differs_by "$restored" "$before" 0 ||
     fail "after \"Rückgängig\": the plug-in's gain $restored dB, before $before dB"
+
+# Three wheel notches over the "Ausgang" slider scroll the column and leave the gain alone.
+scroll_to 9 "Ausgang field"
+settled_rectangle 9 "Ausgang field" >/dev/null
+field_y="$(centre_y 9 "Ausgang field")"
+read -r x y width height <<<"$(rows 2 Ausgang | awk -F'\t' '$1 == "QSlider" {print $5, $6, $7, $8}')"
+[ -n "$y" ] || fail "no \"Ausgang\" slider in the view"
+xdotool mousemove $((x + width / 2)) $((y + height / 2)) click --delay 50 --repeat 3 5
+retry centre_moved_from "$field_y" 9 "Ausgang field" ||
+    fail "the wheel over the \"Ausgang\" slider did not scroll the column"
+settled_rectangle 9 "Ausgang field" >/dev/null
+output_gain_is 0,0 || fail "the wheel over the slider set the output gain to $(output_gain)"
+scroll_to 9 "Ausgang field"
 
 # SIGTERM while a slider is dragged: the "Ausgang" slider lies between its title and its field,
 # and its knob sits in the middle at 0 dB.
