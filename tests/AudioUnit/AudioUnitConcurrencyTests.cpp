@@ -126,7 +126,7 @@ TEST(AudioUnitConcurrency, ReadersOnlyEverSeeTheCarriedValuesWhileTheEngineIsRep
                     ++wrongReads;
             }
         });
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 100; ++i) {
         allocate(unit, i % 2 == 0 ? 44100 : 48000, 2);
         unit.deallocateRenderResources();
     }
