@@ -70,7 +70,8 @@ platform::AUStatus MasterPlugin::pullInput(std::uint32_t frames,
 }
 
 void MasterPlugin::takeUnsentControls() const {
-    if (adoptControls_.load(std::memory_order_relaxed)) return; // the restored state holds the truth
+    if (adoptControls_.load(std::memory_order_relaxed))
+        return; // the restored state holds the truth
     const auto& tree = *unit_->parameterTree();
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (!controls_[i]) continue;

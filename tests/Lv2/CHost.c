@@ -46,8 +46,8 @@ static const void* retrieve(LV2_State_Handle handle, uint32_t key, size_t* size,
 static float savedChain[9];
 static int chainSaved = 0;
 
-static LV2_State_Status store(LV2_State_Handle handle, uint32_t key, const void* value,
-                              size_t size, uint32_t type, uint32_t flags) {
+static LV2_State_Status store(LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                              uint32_t type, uint32_t flags) {
     (void)handle, (void)flags;
     if (key == mapUri(NULL, KEY_PARAMETERS) && type == mapUri(NULL, LV2_ATOM__Vector) &&
         size == sizeof(LV2_Atom_Vector_Body) + sizeof savedChain) {
