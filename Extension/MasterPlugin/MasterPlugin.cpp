@@ -69,7 +69,7 @@ platform::AUStatus MasterPlugin::pullInput(std::uint32_t frames,
     return platform::noErr;
 }
 
-void MasterPlugin::takeUnsentControls() const {
+void MasterPlugin::takeUnsentControls() {
     if (adoptControls_.load(std::memory_order_relaxed))
         return; // the restored state holds the truth
     const auto& tree = *unit_->parameterTree();

@@ -51,7 +51,7 @@ public:
     // Control values changed since the last run, which that run has not sent yet, written to the
     // unit now; none while restored state is to be adopted. The next run sends them again,
     // which changes nothing.
-    void takeUnsentControls() const;
+    void takeUnsentControls();
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
     const std::shared_ptr<audiounit::MasterAudioUnit>& sharedUnit() const noexcept { return unit_; }
