@@ -136,6 +136,8 @@ public:
     // ---- Edit history: one step per burst of edits, at most 100
     void undo();
     void redo();
+    // Pending edits become their own undo step now, not joined with the edits that follow.
+    void commitHistory();
 
     // ---- Suggestion and live analysis
     void suggest();
@@ -251,7 +253,6 @@ private:
 
     // Edit history
     void queueHistory();
-    void commitHistory();
     void restoreHistory(const models::Session& restored);
     void publishHistoryFlags();
 
