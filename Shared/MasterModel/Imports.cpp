@@ -10,13 +10,14 @@
 #include "StemSum.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kovix::workflow {
 
 namespace {
 
 constexpr std::size_t maximumStems = 16;
-constexpr qsizetype maximumStemNameLength = 200;
+constexpr std::size_t maximumStemNameLength = 200;
 
 QStringList patterns(std::initializer_list<const char*> extensions) {
     QStringList list;
@@ -104,9 +105,11 @@ void MasterModel::importStems() {
     session.mode = "Stems";
     models::AudioAssets assets = stemAssets_;
     for (const auto& file : chosen) {
-        const QString name =
-            QString::fromStdString(file.stem().string()).left(maximumStemNameLength);
-        models::StemTrack stem(name.toStdString(), file.filename().string());
+        // Counted in characters (code points), so a cut never splits one.
+        std::u32string name = QString::fromStdString(file.stem().string()).toStdU32String();
+        if (name.size() > maximumStemNameLength) name.resize(maximumStemNameLength);
+        models::StemTrack stem(QString::fromStdU32String(name).toStdString(),
+                               file.filename().string());
         assets[stem.id] = std::make_shared<const models::AudioAsset>(file);
         session.stems.push_back(std::move(stem));
     }
