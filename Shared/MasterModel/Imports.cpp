@@ -34,10 +34,10 @@ void MasterModel::importAudio(bool reference) {
         return;
     }
     const auto chosen =
-        files_.panels->open({.kind = PanelKind::audio,
-                             .message = reference ? QStringLiteral("Referenzsong auswählen")
-                                                  : QStringLiteral("Ungemasterten Mix auswählen"),
-                             .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
+        askToOpen({.kind = PanelKind::audio,
+                   .message = reference ? QStringLiteral("Referenzsong auswählen")
+                                        : QStringLiteral("Ungemasterten Mix auswählen"),
+                   .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
     if (chosen.empty()) return;
     const std::filesystem::path file = chosen.front();
     commitHistory(); // pending edits become their own step before the import
@@ -88,7 +88,7 @@ void MasterModel::analyzeStemSum() {
 
 void MasterModel::importStems() {
     if (isPlugin()) return;
-    const auto chosen = files_.panels->open(
+    const auto chosen = askToOpen(
         {.kind = PanelKind::audioFiles,
          .message = QStringLiteral(
              "Stems mit gleichem Startpunkt und gleicher Abtastrate auswählen (maximal 16)."),

@@ -187,7 +187,8 @@ public:
     void exportWAV();
     void saveProject();
     void openProject();
-    // Ignored in the plug-in and while a job runs.
+    // Ignored in the plug-in, while a job runs and while a panel is open (whose event loop
+    // would deliver it into the middle of another command).
     void openProjectURL(const std::filesystem::path& package);
     // The library folder (created when needed); throws a DomainError.
     std::filesystem::path presetFolder() const;
@@ -242,6 +243,10 @@ private:
              std::function<void(T)> done);
     void finishJob(const std::exception_ptr& failure);
     void exportStemWAV();
+    // The modal panels. Their event loop runs other events meanwhile: job outcomes arrive, and
+    // handed-over packages are refused while `panelOpen_` is set.
+    std::vector<std::filesystem::path> askToOpen(const PanelRequest& request);
+    std::optional<std::filesystem::path> askToSave(const PanelRequest& request);
     models::Session presetSession() const;
     void preparePreview();
     void prepareStems();
@@ -323,6 +328,7 @@ private:
 
     // The file side
     FileServices files_;
+    bool panelOpen_ = false;
     std::unique_ptr<QThreadPool> jobs_;
     std::optional<std::filesystem::path> source_; // the song file of stereo mode
     std::shared_ptr<const models::AudioAsset> stereoAsset_;
