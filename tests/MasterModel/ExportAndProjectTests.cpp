@@ -45,6 +45,17 @@ void importSongAndReference(FileFixture& f, const fs::path& song) {
     ASSERT_FALSE(f.model->error());
 }
 
+// A song of 1.5 s, made and imported into `model`, its preview built.
+void importSong(FileFixture& f, MasterModel& model) {
+    const auto song = f.folder / "Song.wav";
+    if (!fs::exists(song)) kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
+    f.panels->answer({song});
+    model.importAudio(false);
+    EXPECT_TRUE(f.finishJob(model));
+    EXPECT_TRUE(f.finishBuild(model));
+    EXPECT_FALSE(model.error());
+}
+
 // Exports through the panel to this destination and waits for the job.
 void exportTo(FileFixture& f, MasterModel& model, const fs::path& destination) {
     f.panels->answer({destination});
@@ -199,12 +210,7 @@ TEST(Projects, AStemProjectOpensAsItWasSaved) {
 
 TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     FileFixture f;
-    const auto song = f.folder / "Song.wav";
-    kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
-    f.panels->answer({song});
-    f.model->importAudio(false);
-    ASSERT_TRUE(f.finishJob());
-    ASSERT_TRUE(f.finishBuild());
+    importSong(f, *f.model);
     f.panels->answer({f.folder / "Mein Master.koviproject"});
     f.model->saveProject();
     ASSERT_TRUE(f.finishJob());
@@ -258,12 +264,7 @@ fs::path stemPackage(FileFixture& f) {
 TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
     FileFixture f;
     const auto stems = stemPackage(f);
-    const auto song = f.folder / "Song.wav";
-    kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
-    f.panels->answer({song});
-    f.model->importAudio(false);
-    ASSERT_TRUE(f.finishJob());
-    ASSERT_TRUE(f.finishBuild());
+    importSong(f, *f.model);
 
     bool opening = false;
     f.panels->whileOpen = [&] {
@@ -301,12 +302,8 @@ TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
 TEST(Panels, TheExportChecksItsMaterialAgainAfterThePanel) {
     FileFixture f;
     const auto stems = stemPackage(f);
-    const auto song = f.folder / "Song.wav";
-    kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
     auto stereoModel = f.makeModel();
-    f.panels->answer({song});
-    stereoModel->importAudio(false);
-    ASSERT_TRUE(f.finishJob(*stereoModel));
+    importSong(f, *stereoModel);
     const auto stereo = savedPackage(f, *stereoModel, "Stereo.koviproject");
 
     struct Case {
