@@ -10,13 +10,14 @@
 #include "StemSum.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kovix::workflow {
 
 namespace {
 
 constexpr std::size_t maximumStems = 16;
-constexpr qsizetype maximumStemNameLength = 200;
+constexpr std::size_t maximumStemNameLength = 200;
 
 QStringList patterns(std::initializer_list<const char*> extensions) {
     QStringList list;
@@ -33,10 +34,10 @@ void MasterModel::importAudio(bool reference) {
         return;
     }
     const auto chosen =
-        files_.panels->open({.kind = PanelKind::audio,
-                             .message = reference ? QStringLiteral("Referenzsong auswählen")
-                                                  : QStringLiteral("Ungemasterten Mix auswählen"),
-                             .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
+        askToOpen({.kind = PanelKind::audio,
+                   .message = reference ? QStringLiteral("Referenzsong auswählen")
+                                        : QStringLiteral("Ungemasterten Mix auswählen"),
+                   .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
     if (chosen.empty()) return;
     const std::filesystem::path file = chosen.front();
     commitHistory(); // pending edits become their own step before the import
@@ -87,7 +88,7 @@ void MasterModel::analyzeStemSum() {
 
 void MasterModel::importStems() {
     if (isPlugin()) return;
-    const auto chosen = files_.panels->open(
+    const auto chosen = askToOpen(
         {.kind = PanelKind::audioFiles,
          .message = QStringLiteral(
              "Stems mit gleichem Startpunkt und gleicher Abtastrate auswählen (maximal 16)."),
@@ -104,9 +105,11 @@ void MasterModel::importStems() {
     session.mode = "Stems";
     models::AudioAssets assets = stemAssets_;
     for (const auto& file : chosen) {
-        const QString name =
-            QString::fromStdString(file.stem().string()).left(maximumStemNameLength);
-        models::StemTrack stem(name.toStdString(), file.filename().string());
+        // Counted in characters (code points), so a cut never splits one.
+        std::u32string name = QString::fromStdString(file.stem().string()).toStdU32String();
+        if (name.size() > maximumStemNameLength) name.resize(maximumStemNameLength);
+        models::StemTrack stem(QString::fromStdU32String(name).toStdString(),
+                               file.filename().string());
         assets[stem.id] = std::make_shared<const models::AudioAsset>(file);
         session.stems.push_back(std::move(stem));
     }

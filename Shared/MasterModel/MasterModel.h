@@ -137,6 +137,8 @@ public:
     // ---- Edit history: one step per burst of edits, at most 100
     void undo();
     void redo();
+    // Pending edits become their own undo step now, not joined with the edits that follow.
+    void commitHistory();
 
     // ---- Suggestion and live analysis
     void suggest();
@@ -186,7 +188,8 @@ public:
     void exportWAV();
     void saveProject();
     void openProject();
-    // Ignored in the plug-in and while a job runs.
+    // Ignored in the plug-in, while a job runs and while a panel is open (whose event loop
+    // would deliver it into the middle of another command).
     void openProjectURL(const std::filesystem::path& package);
     // The library folder (created when needed); throws a DomainError.
     std::filesystem::path presetFolder() const;
@@ -241,6 +244,10 @@ private:
              std::function<void(T)> done);
     void finishJob(const std::exception_ptr& failure);
     void exportStemWAV();
+    // The modal panels. Their event loop runs other events meanwhile: job outcomes arrive, and
+    // handed-over packages are refused while `panelOpen_` is set.
+    std::vector<std::filesystem::path> askToOpen(const PanelRequest& request);
+    std::optional<std::filesystem::path> askToSave(const PanelRequest& request);
     models::Session presetSession() const;
     void preparePreview();
     void prepareStems();
@@ -252,7 +259,6 @@ private:
 
     // Edit history
     void queueHistory();
-    void commitHistory();
     void restoreHistory(const models::Session& restored);
     void publishHistoryFlags();
 
@@ -323,6 +329,7 @@ private:
 
     // The file side
     FileServices files_;
+    bool panelOpen_ = false;
     std::unique_ptr<JobThreads> jobs_;
     std::optional<std::filesystem::path> source_; // the song file of stereo mode
     std::shared_ptr<const models::AudioAsset> stereoAsset_;

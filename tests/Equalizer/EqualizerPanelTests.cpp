@@ -100,8 +100,8 @@ struct Card {
                           box ? QPoint(8, button->height() / 2) : button->rect().center());
         settle();
     }
-    // Types a text into a number field and commits it with Return.
-    void type(const QString& field, const QString& text) {
+    // Types a text into a number field, which keeps the focus and the text uncommitted.
+    void typeWithoutReturn(const QString& field, const QString& text) {
         auto* edit = find<QLineEdit>(field);
         QVERIFY2(edit, qPrintable(field));
         edit->setFocus();
@@ -110,7 +110,11 @@ struct Card {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(edit, &press);
         }
-        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Types a text into a number field and commits it with Return.
+    void type(const QString& field, const QString& text) {
+        typeWithoutReturn(field, text);
+        QTest::keyClick(find<QLineEdit>(field), Qt::Key_Return);
         settle();
     }
     // A plug-in whose host runs the unit at this rate.
@@ -494,6 +498,74 @@ private slots:
         QCOMPARE(card.bands()[0].gain, -3.5);
         QCOMPARE(card.find<QLabel>("dynamicReadout")->text(),
                  QStringLiteral("Dynamische Absenkung: 0.0 dB"));
+    }
+
+    // A value typed into band 1's field without Return belongs to band 1: dragging band 3's point
+    // (the plot takes no focus) commits it there first, as its own undo step, and band 3's field
+    // then shows band 3, so the later loss of focus writes nothing into band 3.
+    void aPendingEntryCommitsToItsOwnBand() {
+        Card card;
+        QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+        const EQBand third = card.bands()[2];
+        card.typeWithoutReturn("gainField", "5");
+        auto* gainField = card.find<QLineEdit>("gainField");
+        QVERIFY(gainField->hasFocus());
+        QCOMPARE(card.bands()[0].gain, 0.0);
+
+        card.drag(card.pointOf(third), {0, -45});
+        const double dragged = gainAtY(yOf(0) - 45);
+        QCOMPARE(card.panel.current(), 2);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+        QVERIFY(std::abs(card.bands()[2].gain - dragged) < 1e-9);
+        QCOMPARE(gainField->text(), QLocale().toString(card.bands()[2].gain, 'f', 1));
+        card.image("EqualizerPanel-entry-kept-by-its-band");
+        card.find<QLineEdit>("qField")->setFocus();
+        card.settle();
+        QVERIFY(std::abs(card.bands()[2].gain - dragged) < 1e-9);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+
+        card.fixture.advance(std::chrono::seconds(1));
+        card.model().undo();
+        card.settle();
+        QCOMPARE(card.bands()[2], third);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+        card.model().undo();
+        card.settle();
+        QCOMPARE(card.bands()[0].gain, 0.0);
+        QVERIFY(!card.model().canUndo());
+    }
+
+    // A pending entry whose band goes away under it (another stem chosen, the band undone) is
+    // dropped: neither the old nor the new band takes the typed value.
+    void aPendingEntryWhoseBandGoesIsDropped() {
+        {
+            Card card(Situation::ApplicationStems);
+            QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+            card.typeWithoutReturn("gainField", "7");
+            const auto master = card.model().session().eq;
+            card.model().setSelectedStemID(card.model().session().stems[0].id);
+            card.settle();
+            card.find<QLineEdit>("qField")->setFocus();
+            card.settle();
+            QCOMPARE(card.bands()[0].gain, 0.0);
+            QCOMPARE(card.model().session().eq, master);
+            QCOMPARE(card.find<QLineEdit>("gainField")->text(), QStringLiteral("0,0"));
+        }
+        {
+            Card card;
+            QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+            card.fixture.advance(std::chrono::seconds(1));
+            card.click("addPoint");
+            card.fixture.advance(std::chrono::seconds(1));
+            const auto before = card.bands();
+            card.typeWithoutReturn("gainField", "7");
+            card.model().undo(); // the added band, which the entry was typed for, goes
+            card.settle();
+            card.find<QLineEdit>("qField")->setFocus();
+            card.settle();
+            QCOMPARE(int(card.bands().size()), int(before.size()) - 1);
+            for (const EQBand& band : card.bands()) QCOMPARE(band.gain, 0.0);
+        }
     }
 
     void restartsWhenTheStemChanges() {

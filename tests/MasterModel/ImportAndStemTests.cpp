@@ -173,6 +173,21 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     EXPECT_FALSE(f.model->error());
 }
 
+// A stem's name is its file's name without extension, cut to 200 characters: a character
+// outside the Basic Multilingual Plane at the cut stays whole.
+TEST(Stems, NamesAreCutAtTwoHundredCharacters) {
+    FileFixture f;
+    const std::string head(199, 'x');
+    const auto file = sine(f.folder, head + "\U0001F3B8Rest.wav", "-r 44100 -c 1 -b 16", 1);
+    f.panels->answer({file});
+    f.model->importStems();
+    ASSERT_TRUE(f.finishJob());
+    ASSERT_FALSE(f.model->error()) << f.model->error()->toStdString();
+    ASSERT_EQ(f.model->session().stems.size(), 1u);
+    EXPECT_EQ(f.model->session().stems[0].name, head + "\U0001F3B8");
+    EXPECT_TRUE(f.model->session().stems[0].valid());
+}
+
 TEST(Stems, TheLimitIsSixteenStemsInAll) {
     FileFixture f;
     const auto files = stems(f.folder, "s", 13);
