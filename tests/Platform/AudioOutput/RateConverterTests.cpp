@@ -12,6 +12,7 @@
 #include "DomainError.h"
 #include "OutputMix.h"
 #include "RateConverter.h"
+#include "ToneSource.h"
 
 namespace kovix::test {
 namespace {
@@ -19,25 +20,6 @@ namespace {
 using platform::OutputMix;
 using platform::OutputSource;
 using platform::RateConverter;
-
-// A stereo sine at the source rate that counts the frames it was asked for.
-struct ToneSource {
-    double frequency, rate;
-    double amplitude = 0.999;
-    uint64_t frames = 0;
-
-    platform::RenderCallback callback() {
-        return [this](float* const* channels, uint32_t count, uint32_t n, bool&) -> int32_t {
-            if (count != 2) return -1;
-            for (uint32_t i = 0; i < n; ++i) {
-                const double phase = 2 * std::numbers::pi * frequency * double(frames + i) / rate;
-                channels[0][i] = channels[1][i] = float(amplitude * std::sin(phase));
-            }
-            frames += n;
-            return 0;
-        };
-    }
-};
 
 std::vector<float> convert(RateConverter& converter, const platform::RenderCallback& source,
                            std::size_t frames, uint32_t cycle = 256) {
