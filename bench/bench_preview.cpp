@@ -27,8 +27,8 @@
 #include <unistd.h>
 
 #include "AudioAsset.h"
-#include "RateConverter.h"
 #include "JackDummyServer.h"
+#include "RateConverter.h"
 #include "RealtimePreview.h"
 #include "Session.h"
 #include "StemAudioCache.h"
@@ -128,8 +128,8 @@ int main() {
         std::printf(
             "preview ready (5 min, 44.1 kHz stereo WAV, %s, ask -> first callback), 7 runs: "
             "best %.3f s, median %.3f s, worst %.3f s; target < 1 s; median/target = %.2f\n",
-            serverRate == 44100 ? "44.1 kHz server" : "48 kHz server, converting",
-            runs.front(), median, runs.back(), median / 1.0);
+            serverRate == 44100 ? "44.1 kHz server" : "48 kHz server, converting", runs.front(),
+            median, runs.back(), median / 1.0);
     }
 
     // 2. Stem cache memory.

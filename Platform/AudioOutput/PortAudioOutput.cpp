@@ -90,9 +90,8 @@ public:
                 if (!parameters) throw noOutputAtRateError(sourceRate);
                 rate = Pa_GetDeviceInfo(parameters->device)->defaultSampleRate;
             }
-            check(Pa_OpenStream(&stream_, nullptr, &*parameters, rate,
-                                paFramesPerBufferUnspecified, paNoFlag, &DeviceStream::cycle,
-                                this));
+            check(Pa_OpenStream(&stream_, nullptr, &*parameters, rate, paFramesPerBufferUnspecified,
+                                paNoFlag, &DeviceStream::cycle, this));
             check(Pa_StartStream(stream_));
             rate_ = rate;
             return rate_;
@@ -158,8 +157,7 @@ public:
             const double streamRate = device.open(sampleRate);
             source_ = std::make_unique<OutputSource>(std::move(render), sampleRate, streamRate);
             if (!device.mix().add(source_.get()))
-                throw audioOutputError(paInsufficientMemory,
-                                       Pa_GetErrorText(paInsufficientMemory));
+                throw audioOutputError(paInsufficientMemory, Pa_GetErrorText(paInsufficientMemory));
         } catch (...) {
             source_.reset();
             device.closeIfUnused();

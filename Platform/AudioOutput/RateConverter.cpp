@@ -45,8 +45,8 @@ uint32_t RateConverter::latencySourceFrames() const noexcept {
     return uint32_t(resampler_->inpsize() / 2 - 1);
 }
 
-int32_t RateConverter::render(const RenderCallback& source, float* const* channels,
-                              uint32_t frames, bool& silence) noexcept {
+int32_t RateConverter::render(const RenderCallback& source, float* const* channels, uint32_t frames,
+                              bool& silence) noexcept {
     frames = std::min(frames, maxFrames);
     Resampler& resampler = *resampler_;
     uint32_t done = 0;

@@ -9,11 +9,11 @@
 namespace kovix::test {
 
 struct RecordedTone {
-    std::size_t frames = 0;     // length of the sounding stretch that was measured
-    double frequency = 0;       // Hz, from the first to the last upward zero crossing
-    double levelDb = -1000;     // RMS over whole periods, dB of full scale
-    double largestStep = 0;     // largest sample-to-sample difference
-    double expectedStep = 0;    // the tone's own largest step: 2 peak sin(pi f / rate)
+    std::size_t frames = 0;       // length of the sounding stretch that was measured
+    double frequency = 0;         // Hz, from the first to the last upward zero crossing
+    double levelDb = -1000;       // RMS over whole periods, dB of full scale
+    double largestStep = 0;       // largest sample-to-sample difference
+    double expectedStep = 0;      // the tone's own largest step: 2 peak sin(pi f / rate)
     double longestHalfPeriod = 0; // frames between two neighbouring zero crossings, at most
 };
 

@@ -12,9 +12,9 @@
 #include "AudioFiles.h"
 #include "FixtureFolder.h"
 #include "JackDummyServer.h"
-#include "RecordedTone.h"
 #include "PreviewTestSupport.h"
 #include "RealtimePreview.h"
+#include "RecordedTone.h"
 #include "Session.h"
 #include "StemPreview.h"
 
@@ -135,8 +135,7 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
 
 // What the server played of a bypassed tone song, against the song itself: its pitch, its level,
 // and no dropout (no step beyond the tone's own, no gap between zero crossings).
-void expectTheTone(const JackRecorder& recorder, const RecordedTone& source,
-                   double seconds) {
+void expectTheTone(const JackRecorder& recorder, const RecordedTone& source, double seconds) {
     const RecordedTone played = measureTone(recorder.left(), recorder.frames(), 48000, 4800);
     const std::size_t late = std::size_t(recorder.xruns());
     EXPECT_GT(played.frames, std::size_t((seconds - 0.5) * 48000));
@@ -162,8 +161,8 @@ TEST_F(PreviewOnJack, SongsAtOtherRatesPlayAtTheirPitchAndLevelWithoutDropouts) 
         JackRecorder recorder(std::size_t(48000 * (seconds + 0.5)));
         ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
         const models::Session session;
-        preview->apply(session.settings, session.eq, session.sound, session.dynamics, false,
-                       false, false); // bypassed: the source itself
+        preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, false,
+                       false); // bypassed: the source itself
         preview->play();
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
         preview.reset();
@@ -186,10 +185,13 @@ TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
         assets[session.stems.back().id] = std::make_shared<models::AudioAsset>(folder / name);
     }
     const auto build = [&](platform::AudioOutputFactory factory) {
-        return built<audio::StemPreview>(main, [&](audio::StemPreview::Completion done) {
-                   audio::StemPreview::create(session, assets, false, std::move(done),
-                                              environment(main, std::move(factory)));
-               }).get();
+        return built<audio::StemPreview>(main,
+                                         [&](audio::StemPreview::Completion done) {
+                                             audio::StemPreview::create(
+                                                 session, assets, false, std::move(done),
+                                                 environment(main, std::move(factory)));
+                                         })
+            .get();
     };
     ManualOutputs manual;
     auto reference = build(manual.factory());
@@ -224,7 +226,7 @@ TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
     };
     std::vector<Reading> readings;
     const auto read = [&](const char* step) {
-        const int state = preview->isPlaying() ? 1
+        const int state = preview->isPlaying()  ? 1
                           : preview->isPaused() ? 2
                           : preview->isEnded()  ? 3
                                                 : 0;

@@ -180,7 +180,8 @@ TEST(OtherServerRates, A44100SourcePlaysOnServersAt22050And192000) {
         ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
         playFor(std::chrono::milliseconds(600));
         output->stop();
-        const RecordedTone played = measureTone(recorder.left(), recorder.frames(), rate, rate / 20);
+        const RecordedTone played =
+            measureTone(recorder.left(), recorder.frames(), rate, rate / 20);
         EXPECT_NEAR(played.frequency, 1000, 1.0);
         EXPECT_NEAR(played.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
     }

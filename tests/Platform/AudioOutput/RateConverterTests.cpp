@@ -72,13 +72,12 @@ TEST(RateConverter, PassbandIsFlatAndImagesAndAliasesStayBelow100Db) {
     };
     // Tones across the passband (20 kHz where both rates carry it), for up- and downsampling.
     const Case cases[] = {
-        {44100, 48000, 1000},  {44100, 48000, 20000}, {96000, 48000, 1000},
-        {96000, 48000, 20000}, {48000, 44100, 20000}, {44100, 22050, 9000},
-        {44100, 192000, 20000}, {8000, 48000, 3500},
+        {44100, 48000, 1000},  {44100, 48000, 20000}, {96000, 48000, 1000},   {96000, 48000, 20000},
+        {48000, 44100, 20000}, {44100, 22050, 9000},  {44100, 192000, 20000}, {8000, 48000, 3500},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.source << " -> " << c.output << " Hz, tone "
-                                        << c.tone << " Hz");
+        SCOPED_TRACE(testing::Message()
+                     << c.source << " -> " << c.output << " Hz, tone " << c.tone << " Hz");
         RateConverter converter(c.source, c.output);
         ToneSource source{c.tone, c.source};
         const Fit fit = fitTone(convert(converter, source.callback(), std::size_t(c.output)),
@@ -89,8 +88,8 @@ TEST(RateConverter, PassbandIsFlatAndImagesAndAliasesStayBelow100Db) {
     // Source tones the output cannot carry must not fold back into the audible band.
     const Case aliases[] = {{96000, 48000, 30000}, {96000, 48000, 43000}, {44100, 22050, 15000}};
     for (const Case& c : aliases) {
-        SCOPED_TRACE(testing::Message() << c.source << " -> " << c.output << " Hz, tone "
-                                        << c.tone << " Hz");
+        SCOPED_TRACE(testing::Message()
+                     << c.source << " -> " << c.output << " Hz, tone " << c.tone << " Hz");
         RateConverter converter(c.source, c.output);
         ToneSource source{c.tone, c.source};
         EXPECT_LT(powerDb(convert(converter, source.callback(), std::size_t(c.output))), -100);
