@@ -52,22 +52,19 @@ int pthread_mutex_lock(pthread_mutex_t* mutex) {
 }
 
 int pthread_mutex_trylock(pthread_mutex_t* mutex) {
-    static const auto real =
-        kovix::test::next<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
+    static const auto real = kovix::test::next<int (*)(pthread_mutex_t*)>("pthread_mutex_trylock");
     kovix::test::count();
     return real(mutex);
 }
 
 int pthread_rwlock_rdlock(pthread_rwlock_t* lock) {
-    static const auto real =
-        kovix::test::next<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock");
+    static const auto real = kovix::test::next<int (*)(pthread_rwlock_t*)>("pthread_rwlock_rdlock");
     kovix::test::count();
     return real(lock);
 }
 
 int pthread_rwlock_wrlock(pthread_rwlock_t* lock) {
-    static const auto real =
-        kovix::test::next<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock");
+    static const auto real = kovix::test::next<int (*)(pthread_rwlock_t*)>("pthread_rwlock_wrlock");
     kovix::test::count();
     return real(lock);
 }
