@@ -16,10 +16,10 @@
 
 #include "AudioOutput.h"
 #include "AudioOutputError.h"
+#include "CountingSource.h"
 #include "JackDummyServer.h"
 #include "ManualPullOutput.h"
 #include "RecordedTone.h"
-#include "ToneSource.h"
 
 namespace kovix::test {
 namespace {
@@ -31,22 +31,13 @@ float rampAt(uint64_t frame) {
     return float(int(frame % 2048) - 1024) / 1024.0f;
 }
 
-struct RampSource {
-    std::atomic<uint64_t> frames{0};
-
-    platform::RenderCallback callback() {
-        return [this](float* const* channels, uint32_t count, uint32_t n, bool&) -> int32_t {
-            if (count != 2) return -1;
-            const uint64_t first = frames.load(std::memory_order_relaxed);
-            for (uint32_t i = 0; i < n; ++i) {
-                channels[0][i] = rampAt(first + i);
-                channels[1][i] = -rampAt(first + i);
-            }
-            frames.store(first + n, std::memory_order_release);
-            return 0;
-        };
+// Both channels of the ramp: right = -left.
+struct Ramp {
+    std::pair<float, float> operator()(uint64_t frame) const {
+        return {rampAt(frame), -rampAt(frame)};
     }
 };
+using RampSource = CountingSource<Ramp>;
 
 class JackOutput : public ::testing::Test {
 protected:
@@ -107,7 +98,7 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
 
 TEST_F(JackOutput, OutputsShareOneStreamAndASourceAtAnotherRateIsConverted) {
     RampSource ramp;
-    ToneSource tone{1000, 44100, 0.5};
+    ToneSource tone{{1000, 44100, 0.5}};
     JackRecorder recorder(kRate * 2);
     auto first = platform::makePortAudioOutput();
     auto second = platform::makePortAudioOutput();
@@ -165,7 +156,7 @@ TEST(OtherServerRates, A44100SourcePlaysOnServersAt22050And192000) {
     for (const unsigned rate : {22050u, 192000u}) {
         SCOPED_TRACE(testing::Message() << "server at " << rate << " Hz");
         JackDummyServer server(rate, rate > 96000 ? 1024 : 256);
-        ToneSource tone{1000, 44100, 0.5};
+        ToneSource tone{{1000, 44100, 0.5}};
         JackRecorder recorder(rate);
         auto output = platform::makePortAudioOutput();
         output->start(44100, tone.callback());

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "AllocationCounter.h"
+#include "CountingSource.h"
 #include "LockCounter.h"
 #include "OutputMix.h"
-#include "ToneSource.h"
 
 namespace kovix::test {
 namespace {
@@ -17,7 +17,7 @@ using platform::OutputMix;
 using platform::OutputSource;
 
 TEST(OutputMix, ACycleWithConversionAllocatesNothingAndTakesNoLock) {
-    ToneSource converted{1000, 44100}, same{440, 48000};
+    ToneSource converted{{1000, 44100}}, same{{440, 48000}};
     OutputSource resampled(converted.callback(), 44100, 48000);
     OutputSource direct(same.callback(), 48000, 48000);
     OutputMix mix;

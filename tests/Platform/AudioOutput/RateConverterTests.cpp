@@ -7,10 +7,10 @@
 #include <numbers>
 #include <vector>
 
+#include "CountingSource.h"
 #include "DomainError.h"
 #include "OutputMix.h"
 #include "RateConverter.h"
-#include "ToneSource.h"
 
 namespace kovix::test {
 namespace {
@@ -77,9 +77,9 @@ TEST(RateConverter, PassbandIsFlatAndImagesAndAliasesStayBelow100Db) {
         SCOPED_TRACE(testing::Message()
                      << c.source << " -> " << c.output << " Hz, tone " << c.tone << " Hz");
         RateConverter converter(c.source, c.output);
-        ToneSource source{c.tone, c.source};
+        ToneSource source{{c.tone, c.source}};
         const Fit fit = fitTone(convert(converter, source.callback(), std::size_t(c.output)),
-                                c.tone, c.output, source.amplitude);
+                                c.tone, c.output, source.signal.amplitude);
         EXPECT_NEAR(fit.levelDb, 0, 0.1);
         EXPECT_LT(fit.residualDb, -100);
     }
@@ -89,7 +89,7 @@ TEST(RateConverter, PassbandIsFlatAndImagesAndAliasesStayBelow100Db) {
         SCOPED_TRACE(testing::Message()
                      << c.source << " -> " << c.output << " Hz, tone " << c.tone << " Hz");
         RateConverter converter(c.source, c.output);
-        ToneSource source{c.tone, c.source};
+        ToneSource source{{c.tone, c.source}};
         EXPECT_LT(powerDb(convert(converter, source.callback(), std::size_t(c.output))), -100);
     }
 }
@@ -101,7 +101,7 @@ TEST(RateConverter, ConsumesSourceFramesAtExactlyTheRateRatio) {
     RateConverter converter(44100, 48000);
     const double latency = converter.latencySourceFrames();
     EXPECT_LT(latency, 100) << "about 1.4 ms at 44.1 kHz";
-    ToneSource source{1000, 44100};
+    ToneSource source{{1000, 44100}};
     const auto callback = source.callback();
     std::vector<float> left(RateConverter::maxFrames), right(RateConverter::maxFrames);
     float* const channels[2] = {left.data(), right.data()};
@@ -127,7 +127,7 @@ TEST(RateConverter, RefusesARateThatIsNotAWholeNumber) {
 }
 
 TEST(OutputMix, SumsItsSourcesAndALoneSourceAtTheStreamRateStaysBitExact) {
-    ToneSource same{1000, 48000, 0.5}, converted{1000, 44100, 0.25};
+    ToneSource same{{1000, 48000, 0.5}}, converted{{1000, 44100, 0.25}};
     OutputSource direct(same.callback(), 48000, 48000);
     OutputSource resampled(converted.callback(), 44100, 48000);
     OutputMix mix;
@@ -136,7 +136,7 @@ TEST(OutputMix, SumsItsSourcesAndALoneSourceAtTheStreamRateStaysBitExact) {
 
     ASSERT_TRUE(mix.add(&direct));
     mix.render(channels, 3000); // more than one chunk
-    ToneSource reference{1000, 48000, 0.5};
+    ToneSource reference{{1000, 48000, 0.5}};
     std::vector<float> expected(3000), ignored(3000);
     float* const referenceChannels[2] = {expected.data(), ignored.data()};
     bool silence = false;
@@ -147,7 +147,7 @@ TEST(OutputMix, SumsItsSourcesAndALoneSourceAtTheStreamRateStaysBitExact) {
     ASSERT_TRUE(mix.add(&resampled));
     mix.render(channels, 3000);
     reference.callback()(referenceChannels, 2, 3000, silence);
-    ToneSource convertedAlone{1000, 44100, 0.25};
+    ToneSource convertedAlone{{1000, 44100, 0.25}};
     RateConverter converter(44100, 48000);
     const std::vector<float> convertedPart = convert(converter, convertedAlone.callback(), 3000);
     for (std::size_t i = 0; i < 3000; ++i)
