@@ -217,47 +217,66 @@ TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
     soxSynth(song, "-r 44100 -c 2 -b 16", "0.8 sine 440 gain -12");
     auto preview = make(song);
     ASSERT_TRUE(preview);
-    using namespace std::chrono_literals;
-    const auto settle = [] { std::this_thread::sleep_for(300ms); };
-    struct Reading {
-        const char* step;
-        double position;
-        int state; // 1 playing, 2 paused, 0 stopped, 3 ended
-    };
-    std::vector<Reading> readings;
-    const auto read = [&](const char* step) {
-        const int state = preview->isPlaying()  ? 1
-                          : preview->isPaused() ? 2
-                          : preview->isEnded()  ? 3
-                                                : 0;
-        readings.push_back({step, preview->position(), state});
-    };
-    preview->play();
-    settle();
-    read("play");
-    preview->pause();
-    read("pause");
-    settle();
-    read("paused");
-    preview->stop();
-    read("stop");
-    preview->play();
-    std::this_thread::sleep_for(1200ms);
-    read("end");
-    preview->play(); // from the end: again from the start
-    settle();
-    read("again");
 
-    ASSERT_EQ(readings.size(), 6u);
-    EXPECT_NEAR(readings[0].position, 0.3, 0.1) << "source seconds follow the wall clock";
-    EXPECT_EQ(readings[1].state, 2);
-    EXPECT_EQ(readings[2].position, readings[1].position) << "a paused transport stands still";
-    EXPECT_EQ(readings[3].position, 0.0);
-    EXPECT_EQ(readings[3].state, 0);
-    EXPECT_EQ(readings[4].state, 3);
-    EXPECT_EQ(readings[4].position, preview->duration()) << "the end is the last source frame";
-    EXPECT_NEAR(readings[5].position, 0.3, 0.1);
-    EXPECT_EQ(readings[5].state, 1);
+    // What the position must read after each step, in seconds of the 44.1 kHz source.
+    enum class Position {
+        playedFromStart, // the time since the step (real-time pace)
+        playedOn,        // where the step left it, plus the time since
+        unchanged,       // where the step left it
+        start,           // 0
+        end,             // the duration: the last source frame
+    };
+    struct Step {
+        const char* name;
+        void (RealtimePreview::*action)();
+        int state; // after the step; KMEnded: wait until the song has ended
+        Position position;
+    };
+    const Step steps[] = {
+        {"play", &RealtimePreview::play, KMPlaying, Position::playedFromStart},
+        {"pause", &RealtimePreview::pause, KMPaused, Position::unchanged},
+        {"resume", &RealtimePreview::play, KMPlaying, Position::playedOn},
+        {"stop", &RealtimePreview::stop, KMStopped, Position::start},
+        {"play to the end", &RealtimePreview::play, KMEnded, Position::end},
+        {"play again", &RealtimePreview::play, KMPlaying, Position::playedFromStart},
+    };
+    using clock = std::chrono::steady_clock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ((*preview).*step.action)();
+        const auto acted = clock::now();
+        const double left = preview->position();
+        if (step.state == KMEnded) {
+            while (!preview->isEnded() && clock::now() - acted < std::chrono::seconds(5))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        const double position = preview->position();
+        const double elapsed = std::chrono::duration<double>(clock::now() - acted).count();
+        const int state = preview->isPlaying()  ? KMPlaying
+                          : preview->isPaused() ? KMPaused
+                          : preview->isEnded()  ? KMEnded
+                                                : KMStopped;
+        EXPECT_EQ(state, step.state);
+        switch (step.position) {
+            case Position::playedFromStart:
+                EXPECT_NEAR(position, elapsed, 0.1);
+                break;
+            case Position::playedOn:
+                EXPECT_NEAR(position - left, elapsed, 0.1);
+                break;
+            case Position::unchanged:
+                EXPECT_EQ(position, left);
+                break;
+            case Position::start:
+                EXPECT_EQ(position, 0.0);
+                break;
+            case Position::end:
+                EXPECT_EQ(position, preview->duration());
+                break;
+        }
+    }
 }
 
 } // namespace
