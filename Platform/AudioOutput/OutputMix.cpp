@@ -7,7 +7,7 @@
 namespace kovix::platform {
 
 namespace {
-void silence(float* const* channels, uint32_t frames) noexcept {
+void writeSilence(float* const* channels, uint32_t frames) noexcept {
     std::fill_n(channels[0], frames, 0.0f);
     std::fill_n(channels[1], frames, 0.0f);
 }
@@ -25,10 +25,6 @@ int32_t OutputSource::pull(float* const* channels, uint32_t frames) noexcept {
     bool silence = false; // a device stream has no use for it
     return converter_ ? converter_->render(render_, channels, frames, silence)
                       : render_(channels, 2, frames, silence);
-}
-
-uint32_t OutputSource::latencySourceFrames() const noexcept {
-    return converter_ ? converter_->latencySourceFrames() : 0;
 }
 
 bool OutputMix::add(OutputSource* source) noexcept {
@@ -74,14 +70,14 @@ void OutputMix::renderChunk(float* const* channels, uint32_t frames) noexcept {
         float* const* target = written ? source->scratch() : channels;
         const bool rendered = source->pull(target, frames) == 0;
         if (!written) {
-            if (!rendered) silence(channels, frames);
+            if (!rendered) writeSilence(channels, frames);
             written = true;
         } else if (rendered) {
             for (int c = 0; c < 2; ++c)
                 for (uint32_t i = 0; i < frames; ++i) channels[c][i] += target[c][i];
         }
     }
-    if (!written) silence(channels, frames);
+    if (!written) writeSilence(channels, frames);
 }
 
 } // namespace kovix::platform

@@ -28,8 +28,6 @@ public:
     int32_t pull(float* const* channels, uint32_t frames) noexcept;
     // Space for a cycle when this source is added to another's.
     float* const* scratch() noexcept { return scratchChannels_.data(); }
-    // Source frames the converter runs ahead of the output (0 when the rates match).
-    uint32_t latencySourceFrames() const noexcept;
 
 private:
     RenderCallback render_;
