@@ -152,7 +152,7 @@ TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
 }
 
 // Servers at rates far from the song's: the song plays, at its pitch.
-TEST(OtherServerRates, A44100SourcePlaysOnServersAt22050And192000) {
+TEST(JackServerRates, A44100SourcePlaysOnServersAt22050And192000) {
     for (const unsigned rate : {22050u, 192000u}) {
         SCOPED_TRACE(testing::Message() << "server at " << rate << " Hz");
         JackDummyServer server(rate, rate > 96000 ? 1024 : 256);
