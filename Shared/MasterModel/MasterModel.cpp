@@ -2,11 +2,11 @@
 // hand-over to the effect unit.
 #include "MasterModel.h"
 
+#include "JobThreads.h"
+
 #include "RealtimePreview.h"
 #include "StemPreview.h"
 #include "StoredSession.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
       unit_(std::move(unit)),
       signalReadout_([loop = loop_] { return loop->now(); }),
       files_(std::move(files)),
-      jobs_(std::make_unique<QThreadPool>()) {
+      jobs_(std::make_unique<JobThreads>()) {
     if (unit_) {
         if (auto snapshot = unit_->sessionSnapshot())
             session_ = std::move(*snapshot);

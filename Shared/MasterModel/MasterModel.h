@@ -33,7 +33,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
 
 namespace kovix::audio {
 class RealtimePreview;
@@ -41,6 +40,8 @@ class StemPreview;
 } // namespace kovix::audio
 
 namespace kovix::workflow {
+
+class JobThreads;
 
 class MasterModel final : public QObject {
     Q_OBJECT
@@ -322,7 +323,7 @@ private:
 
     // The file side
     FileServices files_;
-    std::unique_ptr<QThreadPool> jobs_;
+    std::unique_ptr<JobThreads> jobs_;
     std::optional<std::filesystem::path> source_; // the song file of stereo mode
     std::shared_ptr<const models::AudioAsset> stereoAsset_;
     std::optional<models::Profile> stereoProfile_; // set aside while stem mode shows the sum
