@@ -14,8 +14,9 @@ packages=(
   nlohmann-json3-dev uuid-dev libutf8proc-dev locales
   # audio files: libsndfile, and FFmpeg for M4A/AAC
   libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  # real-time output (PortAudio), tested on a JACK dummy server
-  portaudio19-dev jackd2 libjack-jackd2-dev
+  # real-time output (PortAudio; ALSA and JACK for silencing its device scan), tested on a JACK
+  # dummy server; rate conversion for servers at another rate than the song (zita-resampler)
+  portaudio19-dev libasound2-dev jackd2 libjack-jackd2-dev libzita-resampler-dev
   # the plug-in bundle and the real hosts that load it; peers for the benchmarks
   lv2-dev liblilv-dev lilv-utils jalv sordi lsp-plugins-lv2 x42-plugins valgrind
   # Qt 6 Widgets, fonts, and an X server for screenshots of real windows
