@@ -51,15 +51,20 @@ bool isRegular(const Descriptor& fd, const std::string& failedOperation) {
     return S_ISREG(status.st_mode);
 }
 
-// A descriptor of the regular file, or -1 when the path names anything else. The name is
-// judged first (a socket cannot even be opened), then the opened descriptor, in case the name
-// was swapped in between.
-Descriptor openRegularForReading(const std::filesystem::path& file,
+enum class Links { follow, refuse };
+
+// A descriptor of the regular file, or -1 when the path names anything else (with
+// Links::refuse, a symbolic link too). The name is judged first (a socket cannot even be
+// opened), then the opened descriptor, in case the name was swapped in between.
+Descriptor openRegularForReading(const std::filesystem::path& file, Links links,
                                  const std::string& failedOperation) {
+    const bool follow = links == Links::follow;
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) throw posixError(errno, failedOperation);
+    if ((follow ? ::stat(file.c_str(), &status) : ::lstat(file.c_str(), &status)) != 0)
+        throw posixError(errno, failedOperation);
     if (!S_ISREG(status.st_mode)) return Descriptor(-1);
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(file.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)));
     if (fd.get() < 0) throw posixError(errno, failedOperation);
     if (!isRegular(fd, failedOperation)) return Descriptor(-1);
     return fd;
@@ -108,7 +113,7 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 std::optional<std::string> readRegularFile(const std::filesystem::path& file,
                                            std::size_t maxBytes) {
     const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
-    Descriptor fd = openRegularForReading(file, failed);
+    Descriptor fd = openRegularForReading(file, Links::refuse, failed);
     if (fd.get() < 0) return std::nullopt;
     std::string text(maxBytes, '\0');
     std::size_t size = 0;
@@ -124,7 +129,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file,
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable) {
     const std::string failed = "Die Datei " + quoted(from) + " konnte nicht kopiert werden.";
-    Descriptor source = openRegularForReading(from, failed);
+    Descriptor source = openRegularForReading(from, Links::follow, failed);
     if (source.get() < 0) return false;
     Descriptor target = createNew(to, failed);
     try {

@@ -15,12 +15,14 @@
 namespace kovix::platform {
 
 // The first maxBytes bytes of a regular file (the whole file when it is shorter); nullopt,
-// without reading, when the path names anything but a regular file (symbolic links are
-// followed). A caller with a size limit asks for limit + 1 bytes and refuses a full result.
+// without reading, when the path names anything but a regular file, a symbolic link included
+// (a document inside a package must not lead out of it). A caller with a size limit asks for
+// limit + 1 bytes and refuses a full result.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 
-// Copies the regular file `from` to the new file `to` (which must not exist) and flushes it to
-// the disk when durable; false, with nothing created, when `from` is not a regular file.
+// Copies the regular file `from` (symbolic links followed) to the new file `to` (which must not
+// exist) and flushes it to the disk when durable; false, with nothing created, when `from` is
+// not a regular file.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable);
 

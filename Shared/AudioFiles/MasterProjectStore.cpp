@@ -158,6 +158,7 @@ Loaded load(const std::filesystem::path& package, const AudioIO& io) {
     if (manifest.format != 1) refuse();
     Loaded loaded{.session = manifest.session.validated(), .assets = {}, .stereo = nullptr};
 
+    if (loaded.session.stems.empty() && !manifest.stereoFile) return loaded; // "Audio" not needed
     const auto workspace = std::make_shared<const models::ProjectWorkspace>();
     const auto root = resolved(package);
     const auto audio = resolved(package / "Audio");

@@ -284,6 +284,32 @@ TEST_F(ProjectStoreTest, UnsafeNamesAndLinksOutAreRefused) {
     EXPECT_TRUE(temporary.empty());
 }
 
+// The manifest is opened without following a link, as the audio files are: a "Project.json"
+// that leads to another package's manifest (or anywhere else) is refused.
+TEST_F(ProjectStoreTest, ManifestThatIsALinkIsRefused) {
+    const auto package = savedPackage();
+    const auto other = savedPackage("other.koviproject");
+    std::filesystem::remove(package / "Project.json");
+    std::filesystem::create_symlink(other / "Project.json", package / "Project.json");
+    EXPECT_EQ(loadFailure(package), "invalidPreset");
+    EXPECT_TRUE(temporary.empty());
+}
+
+// "Audio" is needed only for the files the manifest names.
+TEST_F(ProjectStoreTest, PackageWithoutAudioFolderLoadsWhenNothingIsCopied) {
+    const auto package = folder / "empty.koviproject";
+    Store::save(package, models::Session{}, {}, nullptr);
+    std::filesystem::remove(package / "Audio");
+    const auto loaded = Store::load(package);
+    EXPECT_TRUE(loaded.assets.empty());
+    EXPECT_FALSE(loaded.stereo);
+
+    const auto full = savedPackage();
+    std::filesystem::remove_all(full / "Audio");
+    EXPECT_EQ(loadFailure(full), "POSIX") << "the missing files are the file system's error";
+    EXPECT_TRUE(temporary.empty());
+}
+
 TEST_F(ProjectStoreTest, SixChannelCopyIsUnsupported) {
     const auto package = savedPackage();
     soxSynth(package / "Audio" / "Stereo.flac", "-r 48000 -c 6 -b 16", "0.1 sine 440");
