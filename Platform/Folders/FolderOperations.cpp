@@ -159,27 +159,52 @@ void writeDurableFile(const std::filesystem::path& file, const std::string& text
     }
 }
 
-void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+int systemRename(const char* from, const char* to, unsigned flags) noexcept {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+namespace {
+
+bool refusedFlag(int error) noexcept {
+    return error == EINVAL || error == ENOSYS;
+}
+
+// Puts `from` in place of the existing `to`: exchanged where the file system can, else moved
+// aside, moved in, and moved back when moving in fails.
+void replaceExisting(const std::filesystem::path& from, const std::filesystem::path& to,
+                     const RenameCall& rename, const std::string& failed) {
+    if (rename(from.c_str(), to.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (!refusedFlag(errno)) throw posixError(errno, failed);
+    const std::filesystem::path aside = from.string() + "-old";
+    if (rename(to.c_str(), aside.c_str(), 0) != 0) throw posixError(errno, failed);
+    if (rename(from.c_str(), to.c_str(), 0) != 0) {
+        const int error = errno;
+        rename(aside.c_str(), to.c_str(), 0);
+        throw posixError(error, failed);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+}
+
+} // namespace
+
+void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const RenameCall& rename) {
     const std::string failed = "Der Ordner " + quoted(to) + " konnte nicht ersetzt werden.";
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    if (rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) {
         // No item at `to`: the new folder simply took the name.
     } else if (errno == EEXIST) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS) throw posixError(errno, failed);
-            // This file system cannot exchange: move aside, move in, restore on failure.
-            const std::filesystem::path aside = from.string() + "-old";
-            if (::rename(to.c_str(), aside.c_str()) != 0) throw posixError(errno, failed);
-            if (::rename(from.c_str(), to.c_str()) != 0) {
-                const int error = errno;
-                ::rename(aside.c_str(), to.c_str());
-                throw posixError(error, failed);
-            }
-            std::error_code ignored;
-            std::filesystem::remove_all(aside, ignored);
-        }
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // No renameat2 flags here: a plain rename onto a missing name.
-        if (::rename(from.c_str(), to.c_str()) != 0) throw posixError(errno, failed);
+        replaceExisting(from, to, rename, failed);
+    } else if (refusedFlag(errno)) {
+        // This file system takes no renameat2 flags (NFS, CIFS, many FUSE mounts): a plain
+        // rename onto an existing package would fail with ENOTEMPTY, so look first.
+        struct stat status {};
+        if (::lstat(to.c_str(), &status) == 0)
+            replaceExisting(from, to, rename, failed);
+        else if (errno != ENOENT)
+            throw posixError(errno, failed);
+        else if (rename(from.c_str(), to.c_str(), 0) != 0)
+            throw posixError(errno, failed);
     } else {
         throw posixError(errno, failed);
     }
