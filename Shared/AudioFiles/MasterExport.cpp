@@ -7,6 +7,7 @@
 #include "DecodedSource.h"
 #include "TemporaryItems.h"
 
+#include "FileNameText.h"
 #include "FileOperations.h"
 #include "MasterError.h"
 
@@ -153,9 +154,9 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
     if (!finalProfile) throw models::MasterError(models::MasterError::Kind::silent);
 
     platform::replaceOrMove(finalFile.path(), destination);
-    finalProfile->name = destination.filename().string();
+    finalProfile->name = models::fileNameText(destination);
     progress(1.0);
-    return models::ExportResult{destination.filename().string(),
+    return models::ExportResult{finalProfile->name,
                                 *finalProfile,
                                 aim.target,
                                 session.loudnessMode,

@@ -1,6 +1,7 @@
 #include "MasterProjectStore.h"
 
 #include "AudioErrors.h"
+#include "FileNameText.h"
 #include "FileOperations.h"
 #include "FolderOperations.h"
 #include "MasterError.h"
@@ -34,9 +35,10 @@ DomainError missingAudioError(std::string_view stemName) {
                            ". Bitte erneut laden.");
 }
 
-// The extension without its full stop; empty when there is none.
+// The extension without its full stop, as text (the copy in the package is named with it, and
+// the manifest must be UTF-8); empty when there is none.
 std::string extensionOf(const std::filesystem::path& file) {
-    const std::string extension = file.extension().string();
+    const std::string extension = models::fileNameText(file.extension());
     return extension.empty() ? extension : extension.substr(1);
 }
 
@@ -45,7 +47,11 @@ std::string encodeManifest(const Manifest& manifest) {
     document["format"] = manifest.format;
     document["session"] = models::sessionToJson(manifest.session);
     if (manifest.stereoFile) document["stereoFile"] = *manifest.stereoFile;
-    return document.dump();
+    try {
+        return document.dump();
+    } catch (const nlohmann::ordered_json::exception& error) { // text that is not UTF-8
+        throw models::EncodingError({}, error.what());
+    }
 }
 
 Manifest decodeManifest(const std::string& text) {

@@ -5,6 +5,7 @@
 #include "BackgroundJobs.h"
 
 #include "AudioFiles.h"
+#include "FileNameText.h"
 #include "RealtimePreview.h"
 #include "StemPreview.h"
 #include "StemSum.h"
@@ -106,7 +107,7 @@ void MasterModel::importStems() {
     for (const auto& file : chosen) {
         const QString name =
             QString::fromStdString(file.stem().string()).left(maximumStemNameLength);
-        models::StemTrack stem(name.toStdString(), file.filename().string());
+        models::StemTrack stem(name.toStdString(), models::fileNameText(file));
         assets[stem.id] = std::make_shared<const models::AudioAsset>(file);
         session.stems.push_back(std::move(stem));
     }

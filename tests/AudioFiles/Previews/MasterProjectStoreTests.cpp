@@ -310,6 +310,30 @@ TEST_F(ProjectStoreTest, PackageWithoutAudioFolderLoadsWhenNothingIsCopied) {
     EXPECT_TRUE(temporary.empty());
 }
 
+// File names are bytes; the session is UTF-8 text. A Latin-1 song name and a Latin-1 extension
+// become text with U+FFFD where the bytes are no UTF-8, and the project saves and loads.
+TEST_F(ProjectStoreTest, Latin1FileNamesSaveAsText) {
+    const auto song = folder / "Lied_\xe4.wav";
+    soxSynth(song, "-r 48000 -c 2 -b 16", "1 sine 440 gain -12");
+    session.song = audio::AudioFiles::analyze(song, [](double) {});
+    EXPECT_EQ(session.song->name, "Lied_\uFFFD.wav");
+    const auto drums = folder / "drums.w\xe4v";
+    std::filesystem::copy_file(folder / "drums.wav", drums);
+    assets[session.stems[0].id] = std::make_shared<models::AudioAsset>(drums);
+
+    const auto package = savedPackage();
+    const auto loaded = Store::load(package);
+    EXPECT_EQ(loaded.session.song->name, "Lied_\uFFFD.wav");
+    EXPECT_EQ(loaded.session.stems[0].fileName, session.stems[0].id.text() + ".w\uFFFDv");
+    EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[0].id)->url()), fileBytes(drums));
+
+    // Text that is no UTF-8 from anywhere else fails as the session's encoding error, which
+    // the user reads as such, not as an unexpected failure.
+    session.stems[1].name = "Bass\xff";
+    EXPECT_THROW(savedPackage("bad.koviproject"), models::EncodingError);
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.koviproject"));
+}
+
 TEST_F(ProjectStoreTest, SixChannelCopyIsUnsupported) {
     const auto package = savedPackage();
     soxSynth(package / "Audio" / "Stereo.flac", "-r 48000 -c 6 -b 16", "0.1 sine 440");
