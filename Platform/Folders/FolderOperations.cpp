@@ -1,6 +1,7 @@
 #include "FolderOperations.h"
 
 #include "DomainError.h"
+#include "FileOperations.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -16,10 +17,6 @@
 namespace kovix::platform {
 
 namespace {
-
-std::string quoted(const std::filesystem::path& path) {
-    return "„" + path.filename().string() + "“";
-}
 
 // Closes on every exit.
 class Descriptor {
@@ -112,7 +109,7 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& file,
                                            std::size_t maxBytes) {
-    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
+    const std::string failed = "Die Datei " + quotedName(file) + " konnte nicht gelesen werden.";
     Descriptor fd = openRegularForReading(file, Links::refuse, failed);
     if (fd.get() < 0) return std::nullopt;
     std::string text(maxBytes, '\0');
@@ -128,7 +125,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file,
 
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable) {
-    const std::string failed = "Die Datei " + quoted(from) + " konnte nicht kopiert werden.";
+    const std::string failed = "Die Datei " + quotedName(from) + " konnte nicht kopiert werden.";
     Descriptor source = openRegularForReading(from, Links::follow, failed);
     if (source.get() < 0) return false;
     Descriptor target = createNew(to, failed);
@@ -148,7 +145,8 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
 }
 
 void writeDurableFile(const std::filesystem::path& file, const std::string& text) {
-    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht geschrieben werden.";
+    const std::string failed =
+        "Die Datei " + quotedName(file) + " konnte nicht geschrieben werden.";
     Descriptor fd = createNew(file, failed);
     try {
         writeAll(fd.get(), text.data(), text.size(), failed);
@@ -190,7 +188,7 @@ void replaceExisting(const std::filesystem::path& from, const std::filesystem::p
 
 void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to,
                    const RenameCall& rename) {
-    const std::string failed = "Der Ordner " + quoted(to) + " konnte nicht ersetzt werden.";
+    const std::string failed = "Der Ordner " + quotedName(to) + " konnte nicht ersetzt werden.";
     if (rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) {
         // No item at `to`: the new folder simply took the name.
     } else if (errno == EEXIST) {

@@ -130,14 +130,17 @@ void copyIn(const models::AudioAsset& asset, const std::filesystem::path& target
 
 } // namespace
 
-void save(const std::filesystem::path& destination, const models::Session& session,
+void save(const std::filesystem::path& chosen, const models::Session& session,
           const models::AudioAssets& assets,
           const std::shared_ptr<const models::AudioAsset>& stereo) {
-    const std::filesystem::path parent = std::filesystem::absolute(destination).parent_path();
-    const RemovedOnExit work(parent /
+    const auto destination = std::filesystem::absolute(platform::chosenItem(chosen));
+    const RemovedOnExit work(destination.parent_path() /
                              (".project-" + models::Uuid::random().text() + ".koviproject"));
     const auto audio = work.path() / "Audio";
-    platform::createFolder(audio);
+    const auto manifestFile = work.path() / "Project.json";
+    // Errors of the work folder's own steps name the package the user chose.
+    const std::filesystem::path workItems[] = {work.path(), audio, manifestFile};
+    namingChosenFile(workItems, destination, [&] { platform::createFolder(audio); });
 
     Manifest manifest{.format = 1, .session = session.validated(), .stereoFile = std::nullopt};
     for (auto& stem : manifest.session.stems) {
@@ -152,9 +155,11 @@ void save(const std::filesystem::path& destination, const models::Session& sessi
         copyIn(*stereo, audio / name);
         manifest.stereoFile = name;
     }
-    platform::writeDurableFile(work.path() / "Project.json", encodeManifest(manifest));
+    const std::string text = encodeManifest(manifest);
+    namingChosenFile(workItems, destination,
+                     [&] { platform::writeDurableFile(manifestFile, text); });
     // Exchanged in as a whole; an old package ends up at the work path and goes with it.
-    platform::replaceFolder(work.path(), std::filesystem::absolute(destination));
+    platform::replaceFolder(work.path(), destination);
 }
 
 Loaded load(const std::filesystem::path& package, const AudioIO& io) {

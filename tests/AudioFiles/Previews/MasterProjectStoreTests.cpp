@@ -334,6 +334,27 @@ TEST_F(ProjectStoreTest, Latin1FileNamesSaveAsText) {
     EXPECT_FALSE(std::filesystem::exists(folder / "bad.koviproject"));
 }
 
+// A package chosen with a trailing "/" is the same package; a failure names the package, never
+// the hidden work folder or the files inside it.
+TEST_F(ProjectStoreTest, DestinationIsNamedAsChosen) {
+    const auto package = savedPackage();
+    session.settings.makeup = 5;
+    Store::save(folder / "p.koviproject/", session, assets, stereo);
+    EXPECT_EQ(Store::load(package).session.settings.makeup, 5);
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+
+    writeText(folder / "file", "not a folder");
+    try {
+        Store::save(folder / "file" / "q.koviproject", session, assets, stereo);
+        FAIL() << "saved inside a file";
+    } catch (const audio::DomainError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Der Ordner „q.koviproject“ konnte nicht angelegt werden. Ein Teil des Pfads "
+                  "ist kein Ordner.");
+    }
+}
+
 TEST_F(ProjectStoreTest, SixChannelCopyIsUnsupported) {
     const auto package = savedPackage();
     soxSynth(package / "Audio" / "Stereo.flac", "-r 48000 -c 6 -b 16", "0.1 sine 440");

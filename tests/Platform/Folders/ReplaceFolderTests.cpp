@@ -77,11 +77,15 @@ TEST_P(ReplaceFolder, DestinationIsTheNewFolderOrStaysTheOldOne) {
 
     const bool fails = std::string(c.destinationAfter) == "old";
     try {
-        platform::replaceFolder(work, destination, fileSystem.rename());
+        // Chosen with a trailing "/", which names the same folder.
+        platform::replaceFolder(work, destination / "", fileSystem.rename());
         EXPECT_FALSE(fails) << "the injected failure was not reported";
     } catch (const platform::DomainError& error) {
         EXPECT_TRUE(fails) << error.what();
         EXPECT_EQ(error.code(), EIO) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  "Der Ordner „Song.koviproject“ konnte nicht ersetzt werden. Ein "
+                  "Ein-/Ausgabefehler ist aufgetreten.");
         EXPECT_EQ(contentOf(work), "new") << "the new folder stays where it was written";
     }
     EXPECT_EQ(contentOf(destination), c.destinationAfter);
