@@ -95,32 +95,24 @@ void expectMonoPart(const Decoded& d, Span span) {
     EXPECT_NEAR(peakOf(d.channels[0], span), 0.5, 0.03);
 }
 
-TEST(ChangingStream, StereoThenMonoReadsAsStereoWithTheMonoPartOnBothSides) {
-    FixtureFolder folder;
-    adtsPiece(folder / "s.aac", 44100, 2, "1 sine 440 sine 660 gain -6");
-    adtsPiece(folder / "m.aac", 44100, 1, "1 sine 1000 gain -6");
-    const auto file = joined(folder, {folder / "s.aac", folder / "m.aac"});
+// Stereo then mono, and mono then stereo: one second each.
+TEST(ChangingStream, ChannelChangeReadsAsStereoWithTheMonoPartOnBothSides) {
+    for (const bool monoFirst : {false, true}) {
+        SCOPED_TRACE(monoFirst ? "mono, then stereo" : "stereo, then mono");
+        FixtureFolder folder;
+        adtsPiece(folder / "s.aac", 44100, 2, "1 sine 440 sine 660 gain -6");
+        adtsPiece(folder / "m.aac", 44100, 1, "1 sine 1000 gain -6");
+        const auto file = monoFirst ? joined(folder, {folder / "m.aac", folder / "s.aac"})
+                                    : joined(folder, {folder / "s.aac", folder / "m.aac"});
 
-    const Decoded d = readWhole(file);
-    ASSERT_EQ(d.channels.size(), 2u);
-    EXPECT_EQ(d.frames(), ffmpegFrames(file));
-    EXPECT_FALSE(channelsEqual(d, {0.2, 0.8}));
-    expectMonoPart(d, {1.3, 1.9});
-    EXPECT_NO_THROW(AudioFiles::analyze(file, [](double) {}));
-}
-
-TEST(ChangingStream, MonoThenStereoReadsAsStereoWithTheMonoPartOnBothSides) {
-    FixtureFolder folder;
-    adtsPiece(folder / "m.aac", 44100, 1, "1 sine 1000 gain -6");
-    adtsPiece(folder / "s.aac", 44100, 2, "1 sine 440 sine 660 gain -6");
-    const auto file = joined(folder, {folder / "m.aac", folder / "s.aac"});
-
-    const Decoded d = readWhole(file);
-    ASSERT_EQ(d.channels.size(), 2u);
-    EXPECT_EQ(d.frames(), ffmpegFrames(file));
-    expectMonoPart(d, {0.2, 0.8});
-    EXPECT_FALSE(channelsEqual(d, {1.3, 1.9}));
-    EXPECT_NO_THROW(AudioFiles::analyze(file, [](double) {}));
+        const Decoded d = readWhole(file);
+        ASSERT_EQ(d.channels.size(), 2u);
+        EXPECT_EQ(d.frames(), ffmpegFrames(file));
+        const Span first{0.2, 0.8}, second{1.3, 1.9};
+        expectMonoPart(d, monoFirst ? first : second);
+        EXPECT_FALSE(channelsEqual(d, monoFirst ? second : first)) << "the stereo part";
+        EXPECT_NO_THROW(AudioFiles::analyze(file, [](double) {}));
+    }
 }
 
 // Zero crossings upwards per second over the span: the frequency of a sine.
