@@ -2,6 +2,7 @@
 #include "ChannelBlock.h"
 
 #include "DenormalsOff.h"
+#include "FileNameText.h"
 #include "KMEngine.h"
 #include "MasterError.h"
 
@@ -39,7 +40,7 @@ models::Profile analyze(const std::filesystem::path& file, const Progress& progr
         progress(readFraction(*reader));
     }
     auto profile =
-        models::Profile::fromAnalysis(file.filename().string(), KMAnalyzerResult(analyzer.get()));
+        models::Profile::fromAnalysis(models::fileNameText(file), KMAnalyzerResult(analyzer.get()));
     if (!profile.usable()) throw models::MasterError(models::MasterError::Kind::silent);
     return profile;
 }

@@ -5,6 +5,7 @@
 #include "BackgroundJobs.h"
 
 #include "AudioFiles.h"
+#include "FileNameText.h"
 #include "RealtimePreview.h"
 #include "StemPreview.h"
 #include "StemSum.h"
@@ -109,7 +110,7 @@ void MasterModel::importStems() {
         std::u32string name = QString::fromStdString(file.stem().string()).toStdU32String();
         if (name.size() > maximumStemNameLength) name.resize(maximumStemNameLength);
         models::StemTrack stem(QString::fromStdU32String(name).toStdString(),
-                               file.filename().string());
+                               models::fileNameText(file));
         assets[stem.id] = std::make_shared<const models::AudioAsset>(file);
         session.stems.push_back(std::move(stem));
     }
