@@ -35,7 +35,7 @@ void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled)
 
 void ParametricBand::configure() noexcept {
     if (currentKind_ == FilterKind::bell) {
-        sections_[0].c = bellSection(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction_));
+        sections_[0].c = bellSection(cosOmega_, alpha_, bellAmplitude(smoothedGain_ - reduction_));
         sectionCount_ = 1;
         return;
     }
@@ -80,6 +80,14 @@ void ParametricBand::cacheDynamicThresholds() noexcept {
     cachedMaxReduction_ = maxReduction;
     thresholdPower_ = std::pow(10.0, threshold / 10.0);
     fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
+}
+
+double ParametricBand::bellAmplitude(double gainDb) noexcept {
+    if (gainDb != cachedBellGainDb_) {
+        cachedBellGainDb_ = gainDb;
+        cachedBellAmplitude_ = amplitudeOf(gainDb);
+    }
+    return cachedBellAmplitude_;
 }
 
 inline double ParametricBand::reductionTarget(double envelope) const noexcept {
@@ -187,8 +195,9 @@ public:
             const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
             reduction_ += k * (target - reduction_);
             if (redesignBell)
-                front_.setSection(bellSection(band_.cosOmega_, band_.alpha_,
-                                              amplitudeOf(band_.smoothedGain_ - reduction_)));
+                front_.setSection(
+                    bellSection(band_.cosOmega_, band_.alpha_,
+                                band_.bellAmplitude(band_.smoothedGain_ - reduction_)));
         });
         fade_ += k * (fadeTarget_ - fade_);
         for (int32_t s = 1; s < count_; ++s) y = sections_[s].process(y);
