@@ -173,8 +173,8 @@ private:
 };
 
 void compareWithBaseline() {
-    constexpr int rounds = 30;
-    constexpr size_t blocksPerRound = 400; // about 4.3 s of audio
+    constexpr int rounds = 15;
+    constexpr size_t blocksPerRound = 1000; // about 10.7 s of audio
     std::printf("against the baseline engine, best of %d alternating rounds:\n", rounds);
     for (const bool worst : {false, true}) {
         TimedChain current(kovix::bench::makeReferenceChain(worst, rate));
@@ -188,8 +188,7 @@ void compareWithBaseline() {
         }
         std::printf("  %-8s current %7.2f ns/frame, baseline %7.2f ns/frame, ratio %.3fx\n",
                     worst ? "worst" : "typical", current.bestNsPerFrame(),
-                    baseline.bestNsPerFrame(),
-                    baseline.bestNsPerFrame() / current.bestNsPerFrame());
+                    baseline.bestNsPerFrame(), baseline.bestNsPerFrame() / current.bestNsPerFrame());
     }
 }
 #endif

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "Decibels.h"
-#include "EnvelopeFollower.h"
 
 namespace kovix::dsp {
 
@@ -32,7 +31,8 @@ public:
     // Inline: it runs once per sample.
     double reductionDb(double left, double right, double thresholdDb, double ratio) noexcept {
         const double peak = std::max(std::fabs(left), std::fabs(right));
-        envelope_ = followEnvelope(envelope_, peak, attack_, release_);
+        const double c = peak > envelope_ ? attack_ : release_;
+        envelope_ = c * envelope_ + (1.0 - c) * peak;
 
         const double slopeRatio = std::max(ratio, 1.0);
         if (slopeRatio == 1.0) return 0.0;

@@ -1,7 +1,6 @@
 #include "ParametricBand.h"
 
 #include "Decibels.h"
-#include "EnvelopeFollower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,8 +189,8 @@ public:
         const bool redesignBell = redesign && isBell_;
         StereoLanes y = front_.run(x, redesignBell, [&](StereoLanes d) {
             const double power = (d[0] * d[0] + d[1] * d[1]) / 2.0;
-            envelope_ =
-                followEnvelope(envelope_, power, band_.detectorAttack_, band_.detectorRelease_);
+            const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
+            envelope_ = c * envelope_ + (1.0 - c) * power;
             const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
             reduction_ += k * (target - reduction_);
             if (redesignBell)

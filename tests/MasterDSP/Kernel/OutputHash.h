@@ -29,9 +29,9 @@ public:
     void addBlock(const float* left, const float* right, uint32_t n, const dsp::Kernel& kernel) {
         add(left, n);
         add(right, n);
-        for (float meter :
-             {kernel.inputPeakDb(), kernel.truePeakDb(), kernel.correlation(), kernel.outputRmsDb(),
-              kernel.outputLufs(), kernel.reductionDb(), kernel.outputPeakDb()})
+        for (float meter : {kernel.inputPeakDb(), kernel.truePeakDb(), kernel.correlation(),
+                            kernel.outputRmsDb(), kernel.outputLufs(), kernel.reductionDb(),
+                            kernel.outputPeakDb()})
             add(meter);
         for (uint32_t b = 0; b < dsp::Kernel::kBands; ++b) add(kernel.dynamicReductionDb(b));
         float spectrum[64];
