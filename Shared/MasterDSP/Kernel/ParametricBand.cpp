@@ -3,6 +3,7 @@
 #include "Decibels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -179,6 +180,11 @@ public:
         for (int32_t s = 1; s < count_; ++s) sections_[s] = band.sections_[s];
         dynamicBell_ = isBell_ && band.targets.dynamic.load(std::memory_order_acquire) > 0.5f;
         if (dynamicBell_) band.cacheDynamicThresholds();
+        // A settled glide stays exactly where it is for the whole run (x + k * +0 == x): a
+        // static band's reduction at +0, a band's fade at its target. Skipping them takes two
+        // recursions off every frame. Compared bitwise, so a -0 still moves to +0 as it would.
+        reductionMoves_ = dynamicBell_ || std::bit_cast<uint64_t>(reduction_) != 0;
+        fadeMoves_ = std::bit_cast<uint64_t>(fade_) != std::bit_cast<uint64_t>(fadeTarget_);
     }
 
     // Inactive and faded out: skipped, output = input, nothing moves.
@@ -192,13 +198,13 @@ public:
             const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
             envelope_ = c * envelope_ + (1.0 - c) * power;
             const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
-            reduction_ += k * (target - reduction_);
+            if (reductionMoves_) reduction_ += k * (target - reduction_);
             if (redesignBell)
                 front_.setSection(
                     bellSection(band_.cosOmega_, band_.alpha_,
                                 band_.bellAmplitude(band_.smoothedGain_ - reduction_)));
         });
-        fade_ += k * (fadeTarget_ - fade_);
+        if (fadeMoves_) fade_ += k * (fadeTarget_ - fade_);
         for (int32_t s = 1; s < count_; ++s) y = sections_[s].process(y);
         return x + fade_ * (y - x);
     }
@@ -218,7 +224,7 @@ private:
     double envelope_, reduction_, fade_;
     const double fadeTarget_;
     const bool active_, isBell_;
-    bool dynamicBell_ = false;
+    bool dynamicBell_ = false, reductionMoves_ = true, fadeMoves_ = true;
     const int32_t count_;
 };
 
