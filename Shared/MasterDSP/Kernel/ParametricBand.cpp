@@ -1,9 +1,9 @@
 #include "ParametricBand.h"
 
 #include "Decibels.h"
+#include "Glide.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <numbers>
 
@@ -180,11 +180,10 @@ public:
         for (int32_t s = 1; s < count_; ++s) sections_[s] = band.sections_[s];
         dynamicBell_ = isBell_ && band.targets.dynamic.load(std::memory_order_acquire) > 0.5f;
         if (dynamicBell_) band.cacheDynamicThresholds();
-        // A settled glide stays exactly where it is for the whole run (x + k * +0 == x): a
-        // static band's reduction at +0, a band's fade at its target. Skipping them takes two
-        // recursions off every frame. Compared bitwise, so a -0 still moves to +0 as it would.
-        reductionMoves_ = dynamicBell_ || std::bit_cast<uint64_t>(reduction_) != 0;
-        fadeMoves_ = std::bit_cast<uint64_t>(fade_) != std::bit_cast<uint64_t>(fadeTarget_);
+        // A static band's reduction settled at 0 and a fade settled at its target stay there
+        // for the whole run: skipping them takes two recursions off every frame.
+        reductionMoves_ = dynamicBell_ || !glideSettled(reduction_, 0.0);
+        fadeMoves_ = !glideSettled(fade_, fadeTarget_);
     }
 
     // Inactive and faded out: skipped, output = input, nothing moves.
