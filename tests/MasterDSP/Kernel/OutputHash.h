@@ -10,6 +10,15 @@
 
 namespace kovix::test {
 
+// The recorded hashes are those of x86-64 (with or without AVX2, optimised or sanitized: the
+// engine is compiled alike and without fused multiply-adds there). Targets with a native fused
+// multiply-add, such as 64-bit Arm, let the compiler contract the chain's arithmetic.
+#if defined(__x86_64__)
+inline constexpr bool kRecordedHashesApply = true;
+#else
+inline constexpr bool kRecordedHashesApply = false;
+#endif
+
 class OutputHash {
 public:
     template <class T>
@@ -29,9 +38,9 @@ public:
     void addBlock(const float* left, const float* right, uint32_t n, const dsp::Kernel& kernel) {
         add(left, n);
         add(right, n);
-        for (float meter : {kernel.inputPeakDb(), kernel.truePeakDb(), kernel.correlation(),
-                            kernel.outputRmsDb(), kernel.outputLufs(), kernel.reductionDb(),
-                            kernel.outputPeakDb()})
+        for (float meter :
+             {kernel.inputPeakDb(), kernel.truePeakDb(), kernel.correlation(), kernel.outputRmsDb(),
+              kernel.outputLufs(), kernel.reductionDb(), kernel.outputPeakDb()})
             add(meter);
         for (uint32_t b = 0; b < dsp::Kernel::kBands; ++b) add(kernel.dynamicReductionDb(b));
         float spectrum[64];

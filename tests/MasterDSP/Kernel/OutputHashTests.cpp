@@ -4,8 +4,6 @@
 // recorded from the straightforward implementation. (The golden-output tests do the same for
 // their two programmes.)
 //
-// The hashes hold for x86-64 with or without AVX2 and for the optimised and the sanitizer builds
-// alike: the engine is compiled with the same flags in both, and without fused multiply-adds.
 // On a failure the test prints the actual value, which is what to record after a deliberate
 // change to the arithmetic.
 
@@ -73,6 +71,7 @@ uint64_t renderedHash(Chain chain, Input input, uint32_t block) {
 }
 
 TEST(OutputHash, TypicalAndWorstChainsRenderBitIdentically) {
+    if (!kRecordedHashesApply) GTEST_SKIP() << "hashes recorded for x86-64";
     struct Case {
         Chain chain;
         Input input;
@@ -80,12 +79,18 @@ TEST(OutputHash, TypicalAndWorstChainsRenderBitIdentically) {
         uint64_t expected;
     };
     const Case cases[] = {
-        {Chain::typical, Input::noise, 512, 0xb78ae33a2eea0ce6},   {Chain::typical, Input::noise, 97, 0xd2984909106d798},
-        {Chain::typical, Input::sweep, 512, 0x3dc9d883ec66c1e7},   {Chain::typical, Input::sweep, 97, 0xd3a610fd09b94656},
-        {Chain::typical, Input::silence, 512, 0x74a0155e49cd3675}, {Chain::typical, Input::silence, 97, 0x8e468662e9160958},
-        {Chain::worst, Input::noise, 512, 0xc82d2a7666513e7b},     {Chain::worst, Input::noise, 97, 0x97e678e620b9be10},
-        {Chain::worst, Input::sweep, 512, 0x5ab4dba82cd79d7e},     {Chain::worst, Input::sweep, 97, 0xd010db9ef91c525d},
-        {Chain::worst, Input::silence, 512, 0xb92a22472e3d5e2b},   {Chain::worst, Input::silence, 97, 0xfd389449e4c7d62c},
+        {Chain::typical, Input::noise, 512, 0xb78ae33a2eea0ce6},
+        {Chain::typical, Input::noise, 97, 0xd2984909106d798},
+        {Chain::typical, Input::sweep, 512, 0x3dc9d883ec66c1e7},
+        {Chain::typical, Input::sweep, 97, 0xd3a610fd09b94656},
+        {Chain::typical, Input::silence, 512, 0x74a0155e49cd3675},
+        {Chain::typical, Input::silence, 97, 0x8e468662e9160958},
+        {Chain::worst, Input::noise, 512, 0xc82d2a7666513e7b},
+        {Chain::worst, Input::noise, 97, 0x97e678e620b9be10},
+        {Chain::worst, Input::sweep, 512, 0x5ab4dba82cd79d7e},
+        {Chain::worst, Input::sweep, 97, 0xd010db9ef91c525d},
+        {Chain::worst, Input::silence, 512, 0xb92a22472e3d5e2b},
+        {Chain::worst, Input::silence, 97, 0xfd389449e4c7d62c},
     };
     for (const Case& c : cases) {
         const uint64_t actual = renderedHash(c.chain, c.input, c.block);
