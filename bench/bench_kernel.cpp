@@ -188,7 +188,8 @@ void compareWithBaseline() {
         }
         std::printf("  %-8s current %7.2f ns/frame, baseline %7.2f ns/frame, ratio %.3fx\n",
                     worst ? "worst" : "typical", current.bestNsPerFrame(),
-                    baseline.bestNsPerFrame(), baseline.bestNsPerFrame() / current.bestNsPerFrame());
+                    baseline.bestNsPerFrame(),
+                    baseline.bestNsPerFrame() / current.bestNsPerFrame());
     }
 }
 #endif

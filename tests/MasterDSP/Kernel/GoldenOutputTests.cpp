@@ -190,8 +190,9 @@ TEST(GoldenOutput, MasterWithAutomationDynamicBellsTruePeakAndAudition) {
         hash.addBlock(out.left.data() + done, out.right.data() + done, n, kernel);
     }
     expectMatches(fingerprintOf(out, kernel), kMasterExpected, frames);
-    if (kRecordedHashesApply)
+    if (kRecordedHashesApply) {
         EXPECT_EQ(hash.value(), 0x6d9bda3960ed3e31u) << "actual 0x" << std::hex << hash.value();
+    }
 }
 
 TEST(GoldenOutput, StemKernel) {
@@ -214,8 +215,9 @@ TEST(GoldenOutput, StemKernel) {
         hash.addBlock(out.left.data() + done, out.right.data() + done, n, kernel);
     }
     expectMatches(fingerprintOf(out, kernel), kStemExpected, frames);
-    if (kRecordedHashesApply)
+    if (kRecordedHashesApply) {
         EXPECT_EQ(hash.value(), 0x5f079b629648f9fdu) << "actual 0x" << std::hex << hash.value();
+    }
 }
 
 } // namespace
