@@ -12,7 +12,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "Compressor.h"
+#include "LookAheadLimiter.h"
 #include "OutputHash.h"
+#include "ParametricBand.h"
 #include "ReferenceChains.h"
 #include "TestSignals.h"
 
@@ -98,6 +101,66 @@ TEST(OutputHash, TypicalAndWorstChainsRenderBitIdentically) {
             << "chain " << int(c.chain) << ", input " << int(c.input) << ", block " << c.block
             << ": actual 0x" << std::hex << actual;
     }
+}
+
+// The kernel's output is 32-bit: a change in the last bits of its 64-bit stages rarely shows
+// there. So the stages that carry the chain's arithmetic are hashed in 64 bits as well: eight
+// bands in interleaved pairs (bells, two of them dynamic, a high pass and a notch), then the
+// compressor's reduction and the true-peak limiter, on noise followed by a sweep.
+TEST(OutputHash, BandsCompressorAndLimiterComputeBitIdenticallyIn64Bits) {
+    if (!kRecordedHashesApply) GTEST_SKIP() << "hashes recorded for x86-64";
+    constexpr uint32_t block = 512, chunk = 64;
+    const Stereo noiseInput = hashInput(Input::noise), sweepInput = hashInput(Input::sweep);
+    std::vector<double> left(noiseInput.left.begin(), noiseInput.left.end());
+    std::vector<double> right(noiseInput.right.begin(), noiseInput.right.end());
+    left.insert(left.end(), sweepInput.left.begin(), sweepInput.left.end());
+    right.insert(right.end(), sweepInput.right.begin(), sweepInput.right.end());
+
+    dsp::ParametricBand bands[8];
+    const float frequencies[8] = {80, 250, 750, 2000, 6000, 12000, 40, 3000};
+    for (int b = 0; b < 8; ++b) {
+        bands[b].prepare(kHashRate, frequencies[b], true);
+        bands[b].targets.gain.store(b % 2 ? -3.0f : 4.0f);
+        bands[b].targets.q.store(1.2f);
+    }
+    bands[1].targets.dynamic.store(1.0f);
+    bands[4].targets.dynamic.store(1.0f);
+    bands[4].targets.threshold.store(-40.0f);
+    bands[6].targets.kind.store(KMFilterHighPass);
+    bands[7].targets.kind.store(KMFilterNotch);
+    dsp::Compressor compressor;
+    compressor.setTimes(10.0, 100.0, kHashRate);
+    dsp::LookAheadLimiter limiter(kHashRate, 240);
+    limiter.beginBlock(true, 1.0);
+
+    OutputHash hash;
+    const double bandSmoothing = 1.0 - std::exp(-double(block) / (0.012 * kHashRate));
+    for (size_t done = 0; done + block <= left.size(); done += block) {
+        for (auto& band : bands) band.beginBlock(bandSmoothing);
+        for (size_t at = done; at < done + block; at += chunk) {
+            double* l = left.data() + at;
+            double* r = right.data() + at;
+            for (int b = 0; b < 8; b += 2)
+                dsp::ParametricBand::processPair(bands[b], bands[b + 1], l, r, chunk, true);
+            double reduction[chunk], gain[chunk];
+            for (uint32_t i = 0; i < chunk; ++i) {
+                reduction[i] = compressor.reductionDb(l[i], r[i], -24.0, 3.0);
+                l[i] *= 4.0; // into the limiter
+                r[i] *= 4.0;
+            }
+            const std::vector<double> ceiling(chunk, -1.0);
+            limiter.process(l, r, gain, ceiling.data(), at, chunk);
+            hash.add(l, chunk);
+            hash.add(r, chunk);
+            hash.add(reduction, chunk);
+            hash.add(gain, chunk);
+        }
+        for (auto& band : bands) {
+            band.publishReduction();
+            hash.add(band.reductionReading());
+        }
+    }
+    EXPECT_EQ(hash.value(), 0x4d2d79c4e5964c6bu) << "actual 0x" << std::hex << hash.value();
 }
 
 } // namespace
