@@ -180,6 +180,11 @@ void MasterModel::changed() {
     updatePreview();
 }
 
+void MasterModel::setExportOptions(const models::ExportOptions& options) {
+    editSession([&](models::Session& s) { s.exportOptions = options; });
+    changed();
+}
+
 void MasterModel::publishAudio() {
     if (unit_) {
         // The revision this hand-over moves is the model's own, not a host change. A host

@@ -132,6 +132,9 @@ public:
     void changed();
     // Plug-in only: the session becomes the unit's saved document.
     void storeMetadata();
+    // Writes the WAV export options and runs the change step, so the plug-in's saved document
+    // follows them like every other edit.
+    void setExportOptions(const models::ExportOptions& options);
 
     // ---- Edit history: one step per burst of edits, at most 100
     void undo();

@@ -3,6 +3,7 @@
 // gestures, host automation and restored state adopted by the poll without undo steps of their
 // own, and the model's own writes never taken for host changes.
 #include "ModelTestSupport.h"
+#include "StoredSession.h"
 
 #include <QSignalSpy>
 
@@ -186,6 +187,29 @@ TEST(HostExchange, RestoredStateReplacesTheSessionInvalidStateIsIgnored) {
     f.restore(models::encodeSession(restored));
     f.advance(100ms);
     EXPECT_EQ(f.model->session().influence, 90);
+}
+
+// The saved document follows the export options through the change step, in the Stem role too,
+// where no view shows them.
+TEST(HostExchange, SavedStateFollowsExportOptionsAndTheirUndo) {
+    PluginFixture f;
+    f.makeModel().setPluginRole("Stem");
+    f.advance(1s);
+    auto savedBits = [&f] { // what the host would save now
+        const platform::StateDictionary state = f.unit->fullState().value();
+        return storedSession(*state.at("KMSession").bytes()).value().exportOptions.bits;
+    };
+    ASSERT_EQ(savedBits(), 24);
+    models::ExportOptions sixteen;
+    sixteen.bits = 16;
+    f.model->setExportOptions(sixteen);
+    EXPECT_EQ(savedBits(), 16);
+    f.advance(1s);
+    f.model->undo();
+    EXPECT_EQ(f.model->session().exportOptions.bits, 24);
+    EXPECT_EQ(savedBits(), 24);
+    f.model->redo();
+    EXPECT_EQ(savedBits(), 16);
 }
 
 TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {

@@ -149,28 +149,17 @@ private slots:
         QCOMPARE(labelText(shown, "widthValue"), QStringLiteral("150 %"));
     }
 
-    // "True Peak · 4×" is a change step; "Dithering" only stores the plug-in's document.
-    void truePeakRunsTheChangeStepDitherOnlyStores() {
+    // "True Peak · 4×" reaches the host; the export options write the application's session.
+    void truePeakReachesTheHostExportOptionsWriteTheSession() {
         WindowFixture fixture(Situation::PluginMaster);
         FinishingWindow shown(fixture);
         test::HostEvents host(*fixture.unit);
         test::clickBox(shown.find<QCheckBox>(QStringLiteral("truePeak")));
         QVERIFY(!fixture.model->session().sound.truePeak);
         QCOMPARE(host.values(kTruePeakAddress), std::vector<float>{0});
-        host.events.clear();
 
         WindowFixture application(Situation::ApplicationStereo);
         FinishingWindow applicationCard(application);
-        // The plug-in card has no dither control: its document follows an export option that
-        // changes in its session (undo, a preset, the host) without a change step.
-        models::Session noDither = fixture.model->session();
-        noDither.exportOptions.dither = false;
-        fixture.model->setSession(noDither);
-        QCoreApplication::processEvents();
-        QVERIFY(fixture.unit->sessionSnapshot());
-        QVERIFY(!fixture.unit->sessionSnapshot()->exportOptions.dither);
-        QCOMPARE(host.valueEvents(), std::size_t{0});
-
         test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("dither")));
         QVERIFY(!application.model->session().exportOptions.dither);
         QTest::mouseClick(
@@ -179,22 +168,6 @@ private slots:
         QCOMPARE(application.model->session().exportOptions.bits, std::int64_t{16});
         test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("normalize")));
         QVERIFY(!application.model->session().exportOptions.normalize);
-    }
-
-    // An undo of export options reaches the plug-in's document without a change step.
-    void undoOfExportOptionsIsStored() {
-        WindowFixture fixture(Situation::PluginMaster);
-        FinishingWindow shown(fixture);
-        models::Session sixteen = fixture.model->session();
-        sixteen.exportOptions.bits = 16;
-        fixture.model->setSession(sixteen);
-        fixture.advance(1s);
-        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{16});
-        test::HostEvents host(*fixture.unit);
-        fixture.model->undo();
-        QCoreApplication::processEvents();
-        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{24});
-        QCOMPARE(fixture.model->session().exportOptions.bits, std::int64_t{24});
     }
 
     // After an export the summary stands under its caption, with its line breaks, selectable.
