@@ -17,8 +17,8 @@
 #include "AudioAsset.h"
 #include "MasterAudioUnit.h"
 #include "Profile.h"
-#include "Readouts/PlaybackReadout.h"
-#include "Readouts/PluginSignalReadout.h"
+#include "PlaybackReadout.h"
+#include "PluginSignalReadout.h"
 #include "Session.h"
 #include "StateDictionary.h"
 

@@ -4,7 +4,7 @@
 #include "Look.h"
 #include "MiddleElidedLabel.h"
 #include "ReadoutText.h"
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
 #include "Tooltips.h"
 
 #include <QHBoxLayout>

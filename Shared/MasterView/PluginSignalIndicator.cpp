@@ -2,7 +2,7 @@
 
 #include "Look.h"
 #include "ReadoutText.h"
-#include "Readouts/PluginSignalReadout.h"
+#include "PluginSignalReadout.h"
 #include "StatusDot.h"
 #include "Tooltips.h"
 

@@ -1,6 +1,6 @@
 // LiveMeters over a real PlaybackReadout: texts, bar fills, tooltips and screenshots.
 #include "LiveMeters.h"
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
 #include "ViewTestSupport.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 // PlaybackClock, StereoReadout and PluginSignalIndicator over real readouts.
 #include "PlaybackClock.h"
 #include "PluginSignalIndicator.h"
-#include "Readouts/PlaybackReadout.h"
-#include "Readouts/PluginSignalReadout.h"
+#include "PlaybackReadout.h"
+#include "PluginSignalReadout.h"
 #include "StereoReadout.h"
 #include "ViewTestSupport.h"
 

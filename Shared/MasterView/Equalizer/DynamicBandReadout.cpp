@@ -2,7 +2,7 @@
 
 #include "Look.h"
 #include "ReadoutText.h"
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
 #include "Tooltips.h"
 
 namespace kovix::view::eq {
