@@ -13,6 +13,7 @@
 
 #include "FileServices.h"
 #include "MainLoop.h"
+#include "PreviewState.h"
 
 #include "AudioAsset.h"
 #include "MasterAudioUnit.h"
@@ -75,9 +76,7 @@ public:
     void setSelectedPreset(const QString& path);
     bool analyzing() const noexcept { return analyzing_; }
     const QString& analysisMessage() const noexcept { return analysisMessage_; }
-    const QString& playing() const noexcept {
-        return playing_;
-    } // "", "Master", "Original", "Pause"
+    PreviewState playing() const noexcept { return playing_; }
     const QString& exportSummary() const noexcept { return exportSummary_; }
     bool monitorMono() const noexcept { return monitorMono_; }
     void setMonitorMono(bool on);
@@ -156,8 +155,8 @@ public:
     void removeBand(int index);
     void resetBand(int index);
     void resetEQ();
-    // Plug-in only: "Master" or "Stem".
-    void setPluginRole(const QString& role);
+    // Plug-in only; ignores `unknown`.
+    void setPluginRole(models::PluginRole role);
 
     // ---- Playback
     // Stops playback, drops pending preview builds and resets the readouts.
@@ -175,7 +174,8 @@ public:
     void importAudio(bool reference);
     void analyzeStemSum();
     void importStems();
-    void setMode(const QString& mode);
+    // Application only; ignores `unknown`.
+    void setMode(models::Mode mode);
     // Drops an edit that makes the stem invalid.
     void updateStem(models::Uuid id, const std::function<void(models::StemTrack&)>& edit);
     void removeStem(models::Uuid id);
@@ -293,7 +293,7 @@ private:
     float outputRMS_ = -180;
     float outputLUFS_ = -180;
     float outputPeak_ = -180;
-    QString playing_;
+    PreviewState playing_ = PreviewState::stopped;
     QString exportSummary_;
     bool monitorMono_ = false;
     bool matchLoudness_ = false;

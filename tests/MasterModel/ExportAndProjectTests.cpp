@@ -129,7 +129,7 @@ TEST(Export, WithoutMaterialOnlyTheErrorText) {
     EXPECT_EQ(
         f.model->error(),
         QStringLiteral("Bitte einen Song als Datei laden. In Logic kannst du direkt bouncen."));
-    f.model->setMode(QStringLiteral("Stems"));
+    f.model->setMode(models::Mode::stems);
     f.model->exportWAV();
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stems laden."));
     EXPECT_TRUE(f.panels->requests.empty());
@@ -228,7 +228,7 @@ TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     EXPECT_EQ(f.model->session(), session);
     EXPECT_FALSE(f.model->startingPlayback());
     f.model->listen(true); // the song's preview is still the one in use
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
 }
 
 } // namespace

@@ -193,7 +193,7 @@ TEST(HostExchange, RestoredStateReplacesTheSessionInvalidStateIsIgnored) {
 // where no view shows them.
 TEST(HostExchange, SavedStateFollowsExportOptionsAndTheirUndo) {
     PluginFixture f;
-    f.makeModel().setPluginRole("Stem");
+    f.makeModel().setPluginRole(models::PluginRole::stem);
     f.advance(1s);
     auto savedBits = [&f] { // what the host would save now
         const platform::StateDictionary state = f.unit->fullState().value();
@@ -304,18 +304,19 @@ TEST(HostExchange, RoleSwitchesAndReset) {
     MasterModel& model = f.makeModel();
     QSignalSpy status(&model, &MasterModel::statusChanged);
     QSignalSpy writes(&model, &MasterModel::sessionChanged);
-    for (const char* nothing : {"Master", "stem", ""}) model.setPluginRole(nothing);
+    for (const char* nothing : {"Master", "stem", ""})
+        model.setPluginRole(models::pluginRoleFromRawValue(nothing));
     EXPECT_EQ(status.count(), 0);
     EXPECT_EQ(writes.count(), 0);
 
-    model.setPluginRole("Stem");
+    model.setPluginRole(models::PluginRole::stem);
     EXPECT_TRUE(model.pluginStem());
     EXPECT_EQ(f.engineValue(KMAddressRole), 1);
     EXPECT_EQ(model.editingName(), "Stem / Einzelspur");
     EXPECT_EQ(model.status(),
               "Stem / Einzelspur: EQ und Kompressor ohne Master-Limiter. "
               "Wiedergabe, Panorama und Solo übernimmt Logic.");
-    model.setPluginRole("Stem");
+    model.setPluginRole(models::PluginRole::stem);
     EXPECT_EQ(status.count(), 1);
 
     models::Session edited = model.session();
@@ -331,14 +332,14 @@ TEST(HostExchange, RoleSwitchesAndReset) {
     EXPECT_EQ(f.engineValue(KMRatio), 1);
     EXPECT_EQ(model.status(), "Klangbearbeitung zurückgesetzt: Stem / Einzelspur");
 
-    model.setPluginRole("Master");
+    model.setPluginRole(models::PluginRole::master);
     model.reset();
     EXPECT_EQ(model.session().settings.ratio, 1.5f);
     EXPECT_EQ(model.status(), "Klangbearbeitung zurückgesetzt: Master-Summe");
 
     AppFixture app;
-    app.model->setPluginRole("Stem");
-    EXPECT_EQ(app.model->session().pluginRole, "Master");
+    app.model->setPluginRole(models::PluginRole::stem);
+    EXPECT_EQ(app.model->session().pluginRole, models::PluginRole::master);
 }
 
 TEST(HostExchange, SettingsAreClampedOnceAndEditedChannelFollowsTheSelection) {
@@ -356,7 +357,7 @@ TEST(HostExchange, SettingsAreClampedOnceAndEditedChannelFollowsTheSelection) {
     EXPECT_EQ(f.model->session().settings.ratio, 1.5f);
 
     models::Session stems = f.model->session();
-    stems.mode = "Stems";
+    stems.mode = models::Mode::stems;
     stems.stems.emplace_back("Vox", "Vox.wav");
     stems.song = songProfile(-20, 12, 0, 0);
     f.model->setSession(stems);

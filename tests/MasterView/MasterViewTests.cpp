@@ -284,7 +284,7 @@ private slots:
         QVERIFY(window.masterSum()->isPrimary());
 
         kovix::models::Session stereo = fixture.model->session();
-        stereo.mode = "Stereo";
+        stereo.mode = models::Mode::stereo;
         fixture.model->setSession(stereo);
         QCoreApplication::processEvents();
         QVERIFY(!window.masterSum()->isVisible());
@@ -387,7 +387,7 @@ private slots:
         // A song without a loudness measurement under the LUFS target: another error.
         kovix::models::Session session = fixture.model->session();
         session.song = kovix::models::Profile{"Song", -14, -1, -3, -6, 13, 60};
-        session.loudnessMode = "LUFS";
+        session.loudnessMode = models::LoudnessMode::lufs;
         fixture.model->setSession(session);
         fixture.model->suggest();
         QCoreApplication::processEvents();

@@ -29,7 +29,7 @@ using ConsoleWindow = test::CardWindow<StemConsole>;
 // Stem mode with `count` stems, committed as the history's first step.
 void useStems(WindowFixture& fixture, std::size_t count) {
     models::Session session = fixture.model->session();
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     session.stems.clear();
     for (std::size_t i = 0; i < count; ++i)
         session.stems.emplace_back("Stem " + std::to_string(i + 1),
@@ -120,7 +120,7 @@ private slots:
     // "Stems hinzufügen" opens the model's panel for several stem files.
     void addStemsAsksForFiles() {
         test::FileWindowFixture fixture;
-        fixture.model->setMode(QStringLiteral("Stems"));
+        fixture.model->setMode(models::Mode::stems);
         ConsoleWindow shown(fixture);
         QTest::mouseClick(shown.find<ActionButton>(QStringLiteral("addStemsButton")),
                           Qt::LeftButton);

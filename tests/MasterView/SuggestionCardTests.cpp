@@ -231,7 +231,7 @@ private slots:
         QTest::mouseClick(
             shown.find<SegmentedControl>(QStringLiteral("loudnessModePicker"))->segmentButton(1),
             Qt::LeftButton);
-        QCOMPARE(fixture.model->session().loudnessMode, std::string("LUFS"));
+        QCOMPARE(fixture.model->session().loudnessMode, models::LoudnessMode::lufs);
         test::clickBox(shown.find<QCheckBox>(QStringLiteral("preserveDynamics")));
         QVERIFY(!fixture.model->session().preserveDynamics);
         fixture.advance(1s);

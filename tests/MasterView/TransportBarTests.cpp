@@ -451,14 +451,14 @@ private slots:
         auto* caption = shown.find<QLabel>("roleCaption");
 
         QTest::mouseClick(picker->segmentButton(0), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().pluginRole, std::string("Stem"));
+        QCOMPARE(fixture.model->session().pluginRole, kovix::models::PluginRole::stem);
         QVERIFY(fixture.model->status().startsWith(QStringLiteral("Stem / Einzelspur:")));
         QCOMPARE(caption->text(), kStemCaption);
         QCOMPARE(picker->value(), QStringLiteral("Stem"));
 
         fixture.advance(1s);
         QTest::mouseClick(shown.undo(), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().pluginRole, std::string("Master"));
+        QCOMPARE(fixture.model->session().pluginRole, kovix::models::PluginRole::master);
         QCOMPARE(picker->value(), QStringLiteral("Master"));
         QCOMPARE(caption->text(), kMasterCaption);
 
@@ -491,7 +491,7 @@ private slots:
     void applicationTransportFollowsTheModel_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("busy");
-        QTest::addColumn<QString>("playing");
+        QTest::addColumn<kovix::workflow::PreviewState>("playing");
         QTest::addColumn<bool>("paused");
         QTest::addColumn<bool>("hearingMaster");
         QTest::addColumn<bool>("canUndo");
@@ -499,10 +499,11 @@ private slots:
         const auto row = [](const char* name, const char* steps) -> QTestData& {
             return QTest::newRow(name) << QString::fromLatin1(steps).split(' ', Qt::SkipEmptyParts);
         };
-        const QString none;
-        const QString master = QStringLiteral("Master");
-        const QString original = QStringLiteral("Original");
-        const QString pause = QStringLiteral("Pause");
+        using kovix::workflow::PreviewState;
+        const PreviewState none = PreviewState::stopped;
+        const PreviewState master = PreviewState::master;
+        const PreviewState original = PreviewState::original;
+        const PreviewState pause = PreviewState::paused;
         row("nothing plays", "") << false << none << false << true << false << false;
         row("start plays the processed signal", "start")
             << false << master << false << true << false << false;
@@ -526,7 +527,7 @@ private slots:
     void applicationTransportFollowsTheModel() {
         QFETCH(QStringList, steps);
         QFETCH(bool, busy);
-        QFETCH(QString, playing);
+        QFETCH(kovix::workflow::PreviewState, playing);
         QFETCH(bool, paused);
         QFETCH(bool, hearingMaster);
         QFETCH(bool, canUndo);
@@ -567,7 +568,7 @@ private slots:
         QCOMPARE(pauseButton->symbol(),
                  paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
         QCOMPARE(pauseButton->toolTip(), helpByTitle(pauseTitle, false));
-        QCOMPARE(pauseButton->isEnabled(), !playing.isEmpty());
+        QCOMPARE(pauseButton->isEnabled(), playing != kovix::workflow::PreviewState::stopped);
         QVERIFY(!pauseButton->isPrimary());
         QVERIFY(shown.button("stopButton")->isEnabled());
         QCOMPARE(shown.button("originalButton")->isPrimary(), !hearingMaster);
@@ -639,7 +640,7 @@ private slots:
         BarWindow shown(fixture);
         auto* picker = shown.find<SegmentedControl>("modePicker");
         QTest::mouseClick(picker->segmentButton(1), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().mode, std::string("Stems"));
+        QCOMPARE(fixture.model->session().mode, kovix::models::Mode::stems);
         QCOMPARE(picker->value(), QStringLiteral("Stems"));
         // Stem mode gives "Original" and "Master" the stem comparison's text.
         QCOMPARE(shown.button("masterButton")->toolTip(),
@@ -647,7 +648,7 @@ private slots:
 
         fixture.advance(1s);
         QTest::mouseClick(shown.undo(), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().mode, std::string("Stereo"));
+        QCOMPARE(fixture.model->session().mode, kovix::models::Mode::stereo);
         QCOMPARE(picker->value(), QStringLiteral("Stereo"));
         QCOMPARE(shown.button("masterButton")->toolTip(),
                  helpByTitle(QStringLiteral("Master"), false));
