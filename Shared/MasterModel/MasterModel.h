@@ -17,9 +17,9 @@
 
 #include "AudioAsset.h"
 #include "MasterAudioUnit.h"
-#include "Profile.h"
 #include "PlaybackReadout.h"
 #include "PluginSignalReadout.h"
+#include "Profile.h"
 #include "Session.h"
 #include "StateDictionary.h"
 

@@ -29,9 +29,7 @@ void showChecked(QCheckBox* box, bool checked) {
 } // namespace
 
 FinishingCard::FinishingCard(workflow::MasterModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      frame_(new CardFrame(QString())) {
+    : QWidget(parent), model_(model), frame_(new CardFrame(QString())) {
     const bool plugin = model_.isPlugin();
     frame_->setHeading(plugin ? QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK")
                               : QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT"));
