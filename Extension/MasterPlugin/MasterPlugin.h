@@ -56,7 +56,6 @@ public:
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
     const std::shared_ptr<audiounit::MasterAudioUnit>& sharedUnit() const noexcept { return unit_; }
     const std::shared_ptr<LentScheduler>& viewLoop() const noexcept { return viewLoop_; }
-    std::uint32_t latencyFrames() const noexcept { return latencyFrames_; }
 
 private:
     platform::AUStatus pullInput(std::uint32_t frames, platform::AudioBufferList& input) noexcept;

@@ -40,7 +40,7 @@ struct AnalyzerCloser {
 class LoudnessAim {
 public:
     explicit LoudnessAim(const models::Session& session)
-        : lufsMode_(session.loudnessMode == "LUFS"),
+        : lufsMode_(session.loudnessMode == models::LoudnessMode::lufs),
           truePeak_(session.sound.truePeak),
           normalize_(session.exportOptions.normalize),
           target(lufsMode_ ? session.targetLUFS : session.targetRMS),
@@ -187,7 +187,7 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
     return models::ExportResult{finalProfile.name,
                                 finalProfile,
                                 aim.target,
-                                session.loudnessMode,
+                                std::string(rawValue(session.loudnessMode)),
                                 session.exportOptions.bits,
                                 session.exportOptions.normalize,
                                 aim.ceiling};

@@ -143,7 +143,7 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
         [package](const JobProgress& progress) {
             auto loaded = audio::MasterProjectStore::load(package);
             // Stems that cannot play together fail here, before the model changes.
-            if (loaded.session.mode == "Stems" && !loaded.session.stems.empty())
+            if (loaded.session.mode == models::Mode::stems && !loaded.session.stems.empty())
                 audio::StemAudioCache(loaded.session.stems, loaded.assets, progress);
             return loaded;
         },
@@ -156,8 +156,9 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
                 stereoAsset_ = loaded.stereo;
                 source_ = stereoAsset_ ? std::optional(stereoAsset_->url()) : std::nullopt;
                 setSession(std::move(loaded.session));
-                stereoProfile_ =
-                    session_.mode == "Stereo" ? session_.song : std::optional<models::Profile>();
+                stereoProfile_ = session_.mode == models::Mode::stereo
+                                     ? session_.song
+                                     : std::optional<models::Profile>();
                 setSelectedStemID(std::nullopt);
                 undoStack_.clear();
                 redoStack_.clear();

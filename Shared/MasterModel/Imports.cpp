@@ -103,7 +103,7 @@ void MasterModel::importStems() {
     stop();
     stemPreview_.reset();
     models::Session session = session_;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     models::AudioAssets assets = stemAssets_;
     for (const auto& file : chosen) {
         // Counted in characters (code points), so a cut never splits one.
@@ -132,14 +132,12 @@ void MasterModel::importStems() {
         });
 }
 
-void MasterModel::setMode(const QString& mode) {
-    if (isPlugin() || (mode != QStringLiteral("Stereo") && mode != QStringLiteral("Stems")) ||
-        QString::fromStdString(session_.mode) == mode)
-        return;
+void MasterModel::setMode(models::Mode mode) {
+    if (isPlugin() || mode == models::Mode::unknown || session_.mode == mode) return;
     stop();
-    const bool stems = mode == QStringLiteral("Stems");
+    const bool stems = mode == models::Mode::stems;
     editSession([&](models::Session& s) {
-        s.mode = mode.toStdString();
+        s.mode = mode;
         s.song = stems ? std::nullopt : stereoProfile_;
     });
     setSelectedStemID(std::nullopt);

@@ -101,11 +101,11 @@ void MasterModel::setSelectedStemID(std::optional<models::Uuid> id) {
 // ---- What is being edited
 
 bool MasterModel::stemMode() const noexcept {
-    return !isPlugin() && session_.mode == "Stems";
+    return !isPlugin() && session_.mode == models::Mode::stems;
 }
 
 bool MasterModel::pluginStem() const noexcept {
-    return isPlugin() && session_.pluginRole == "Stem";
+    return isPlugin() && session_.pluginRole == models::PluginRole::stem;
 }
 
 std::optional<std::size_t> MasterModel::stemIndex() const noexcept {
@@ -178,6 +178,11 @@ void MasterModel::changed() {
     publishAudio();
     storeMetadata();
     updatePreview();
+}
+
+void MasterModel::setExportOptions(const models::ExportOptions& options) {
+    editSession([&](models::Session& s) { s.exportOptions = options; });
+    changed();
 }
 
 void MasterModel::publishAudio() {

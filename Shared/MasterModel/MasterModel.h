@@ -13,12 +13,13 @@
 
 #include "FileServices.h"
 #include "MainLoop.h"
+#include "PreviewState.h"
 
 #include "AudioAsset.h"
 #include "MasterAudioUnit.h"
+#include "PlaybackReadout.h"
+#include "PluginSignalReadout.h"
 #include "Profile.h"
-#include "Readouts/PlaybackReadout.h"
-#include "Readouts/PluginSignalReadout.h"
 #include "Session.h"
 #include "StateDictionary.h"
 
@@ -76,9 +77,7 @@ public:
     void setSelectedPreset(const QString& path);
     bool analyzing() const noexcept { return analyzing_; }
     const QString& analysisMessage() const noexcept { return analysisMessage_; }
-    const QString& playing() const noexcept {
-        return playing_;
-    } // "", "Master", "Original", "Pause"
+    PreviewState playing() const noexcept { return playing_; }
     const QString& exportSummary() const noexcept { return exportSummary_; }
     bool monitorMono() const noexcept { return monitorMono_; }
     void setMonitorMono(bool on);
@@ -133,6 +132,9 @@ public:
     void changed();
     // Plug-in only: the session becomes the unit's saved document.
     void storeMetadata();
+    // Writes the WAV export options and runs the change step, so the plug-in's saved document
+    // follows them like every other edit.
+    void setExportOptions(const models::ExportOptions& options);
 
     // ---- Edit history: one step per burst of edits, at most 100
     void undo();
@@ -156,8 +158,8 @@ public:
     void removeBand(int index);
     void resetBand(int index);
     void resetEQ();
-    // Plug-in only: "Master" or "Stem".
-    void setPluginRole(const QString& role);
+    // Plug-in only; ignores `unknown`.
+    void setPluginRole(models::PluginRole role);
 
     // ---- Playback
     // Stops playback, drops pending preview builds and resets the readouts.
@@ -175,7 +177,8 @@ public:
     void importAudio(bool reference);
     void analyzeStemSum();
     void importStems();
-    void setMode(const QString& mode);
+    // Application only; ignores `unknown`.
+    void setMode(models::Mode mode);
     // Drops an edit that makes the stem invalid.
     void updateStem(models::Uuid id, const std::function<void(models::StemTrack&)>& edit);
     void removeStem(models::Uuid id);
@@ -297,7 +300,7 @@ private:
     float outputRMS_ = -180;
     float outputLUFS_ = -180;
     float outputPeak_ = -180;
-    QString playing_;
+    PreviewState playing_ = PreviewState::stopped;
     QString exportSummary_;
     bool monitorMono_ = false;
     bool matchLoudness_ = false;

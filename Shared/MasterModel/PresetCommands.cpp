@@ -43,7 +43,7 @@ std::filesystem::path MasterModel::presetFolder() const {
 
 models::Session MasterModel::presetSession() const {
     models::Session preset = session_;
-    preset.mode = "Stereo";
+    preset.mode = models::Mode::stereo;
     preset.stems.clear();
     return preset;
 }

@@ -6,6 +6,7 @@
 #include "EqualizerPanel.h"
 #include "FramedButton.h"
 #include "SegmentedControl.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 #include "WindowFixture.h"
 
@@ -588,30 +589,19 @@ private slots:
 
     void tooltips() {
         Card card;
-        const std::pair<const char*, const char*> table[] = {
-            {"bandTab2",
-             "Wählt Frequenzpunkt 2 aus. Seine Werte kannst du unten genau einstellen."},
-            {"resetEQ",
-             "Stellt die sechs neutralen Startpunkte wieder her und entfernt zusätzlich "
-             "angelegte Punkte. Andere Mastering-Einstellungen bleiben erhalten."},
-            {"filterPower",
-             "Schaltet nur den gewählten Frequenzpunkt ein oder aus. Seine "
-             "Einstellungen bleiben erhalten."},
-            {"bandActive",
-             "Schaltet nur diesen Frequenzpunkt ein oder aus. Die eingestellten "
-             "Werte bleiben erhalten."},
-            {"frequencyField",
-             "Welche Töne du bearbeitest: links die tiefen Bässe, rechts die "
-             "hohen Töne. Du kannst auch eine genaue Zahl eingeben."},
-            {"filterKind3",
-             "Kerbfilter: blendet eine schmale Störfrequenz stark aus. Q bestimmt "
-             "die Breite. Erneuter Klick auf den gewählten Typ schaltet diesen "
-             "Filter aus oder wieder ein; die Werte bleiben erhalten."},
+        using namespace tooltip::eq;
+        const std::pair<const char*, QString> table[] = {
+            {"bandTab2", QString::fromUtf8(kTabHead) + u'2' + QString::fromUtf8(kTabTail)},
+            {"resetEQ", QString::fromUtf8(kResetEQ)},
+            {"filterPower", QString::fromUtf8(kFilterPower)},
+            {"bandActive", QString::fromUtf8(kBandActive)},
+            {"frequencyField", QString::fromUtf8(kFrequency)},
+            {"filterKind3", QString::fromUtf8(kKindHelp[3]) + QString::fromUtf8(kKindHelpTail)},
         };
-        for (auto [name, text] : table) {
+        for (const auto& [name, text] : table) {
             auto* widget = card.find<QWidget>(QString::fromUtf8(name));
             QVERIFY2(widget, name);
-            QCOMPARE(widget->toolTip(), QString::fromUtf8(text));
+            QCOMPARE(widget->toolTip(), text);
         }
         // Every enabled control carries a tooltip.
         for (auto* control : card.panel.findChildren<QAbstractButton*>())
@@ -623,11 +613,9 @@ private slots:
             QCoreApplication::sendEvent(&card.plot(), &event);
             return QToolTip::text();
         };
-        QVERIFY(help(card.pointOf(card.bands()[1]))
-                    .startsWith(QStringLiteral("Frequenzpunkt 2: links/rechts")));
-        QCOMPARE(help({500, 60}),
-                 QStringLiteral("Doppelklick auf eine freie Stelle fügt hier einen "
-                                "neuen Frequenzpunkt hinzu. Maximal 16 Punkte."));
+        QCOMPARE(help(card.pointOf(card.bands()[1])),
+                 QString::fromUtf8(kPointHead) + u'2' + QString::fromUtf8(kPointTail));
+        QCOMPARE(help({500, 60}), QString::fromUtf8(kPlotSurface));
     }
 
 private:

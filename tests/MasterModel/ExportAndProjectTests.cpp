@@ -140,7 +140,7 @@ TEST(Export, WithoutMaterialOnlyTheErrorText) {
     EXPECT_EQ(
         f.model->error(),
         QStringLiteral("Bitte einen Song als Datei laden. In Logic kannst du direkt bouncen."));
-    f.model->setMode(QStringLiteral("Stems"));
+    f.model->setMode(models::Mode::stems);
     f.model->exportWAV();
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stems laden."));
     EXPECT_TRUE(f.panels->requests.empty());
@@ -234,7 +234,7 @@ TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     EXPECT_EQ(f.model->session(), session);
     EXPECT_FALSE(f.model->startingPlayback());
     f.model->listen(true); // the song's preview is still the one in use
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
 }
 
 // Saves what `model` holds as the package `name` in the test's folder.
@@ -285,7 +285,7 @@ TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
         command(); // the panel is cancelled
         EXPECT_FALSE(opening);
         EXPECT_FALSE(f.model->busy());
-        EXPECT_EQ(f.model->session().mode, "Stereo");
+        EXPECT_EQ(f.model->session().mode, models::Mode::stereo);
     }
 
     f.panels->answer({f.folder / "Master.wav"});

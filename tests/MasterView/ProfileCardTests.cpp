@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "MiddleElidedLabel.h"
 #include "PluginSignalIndicator.h"
+#include "Tooltips.h"
 
 #include <QLabel>
 
@@ -118,13 +119,8 @@ private slots:
         QCOMPARE(labelText(shown, "stepsLine"), steps);
         if (!hint.isEmpty()) {
             QCOMPARE(shown.find<QLabel>(QStringLiteral("pluginHint"))->toolTip(),
-                     reference ? QStringLiteral("Der Vergleichssong dient nur zur Analyse. Er "
-                                                "wird nicht über deine Logic-Spur abgespielt und "
-                                                "ersetzt deinen Mix nicht.")
-                               : QStringLiteral("Das Plugin bearbeitet genau den Kanal, in dessen "
-                                                "Audio-FX-Slot es liegt. Der gesamte "
-                                                "Logic-Projektinhalt wird nicht in das Plugin "
-                                                "geladen."));
+                     reference ? QString::fromUtf8(tooltip::profile::kReferencePluginHint)
+                               : QString::fromUtf8(tooltip::profile::kSongPluginHint));
             QCOMPARE(test::textColour(*shown.find<QLabel>(QStringLiteral("stepsLine"))), accent());
         }
         QCOMPARE(shown.find<PluginSignalIndicator>(QStringLiteral("signalIndicator")) != nullptr,
@@ -180,21 +176,13 @@ private slots:
         QCOMPARE(statValues(referenceCard),
                  (QStringList{"-14.3 dBFS", "-9.0", "-0.0 dBFS", "12.3 dB"}));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat RMS"))->toolTip(),
-                 QStringLiteral("RMS – durchschnittlicher Signalpegel der Eingangs- oder "
-                                "Dateianalyse. Dieser Wert ändert sich beim Drehen der Regler "
-                                "nicht."));
+                 QString::fromUtf8(tooltip::profile::kStatRms));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat LUFS-I"))->toolTip(),
-                 QStringLiteral("LUFS – wahrgenommene Lautheit über den analysierten Abschnitt. "
-                                "Leise Pausen werden bei dieser Messung ausgeblendet. Ein Strich "
-                                "bedeutet: erst eine Analyse durchführen."));
+                 QString::fromUtf8(tooltip::profile::kStatLufs));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Peak"))->toolTip(),
-                 QStringLiteral("Der lauteste einzelne Messwert der Eingangs- oder "
-                                "Dateianalyse. Je näher an 0, desto weniger Platz bleibt für "
-                                "zusätzliche Lautstärke."));
+                 QString::fromUtf8(tooltip::profile::kStatPeak));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Dynamik¹"))->toolTip(),
-                 QStringLiteral("Abstand zwischen durchschnittlichem Pegel und Spitzen. Mehr "
-                                "Abstand bedeutet meist mehr Unterschied zwischen leisen und "
-                                "lauten Stellen."));
+                 QString::fromUtf8(tooltip::profile::kStatCrest));
         QVERIFY(!test::screenshot(songCard.window, QStringLiteral("card01-with-profile")).isNull());
     }
 
@@ -219,10 +207,7 @@ private slots:
         ProfileWindow shown(fixture, false);
         auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
         const QString startHelp = analysis->toolTip();
-        QCOMPARE(startHelp,
-                 QStringLiteral("Beginnt die Messung des echten Eingangssignals aus Logic. Danach "
-                                "in Logic abspielen und am Ende hier Analyse beenden. Es muss "
-                                "keine Projektdatei geladen werden."));
+        QCOMPARE(startHelp, buttonHelp(QStringLiteral("Analyse starten"), false));
 
         QTest::mouseClick(analysis, Qt::LeftButton);
         QVERIFY(fixture.model->analyzing());

@@ -5,11 +5,8 @@
 #include <numbers>
 
 #include "Decibels.h"
+#include "DenormalsOff.h"
 #include "ShelvingEQ.h"
-
-#if defined(__x86_64__) || defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace kovix::dsp {
 
@@ -29,35 +26,6 @@ double perBlockSmoothing(uint32_t n, double seconds, double rate) noexcept {
 float decibels(double linear) noexcept {
     return static_cast<float>(levelDb(linear));
 }
-
-// Sets flush-to-zero and denormals-are-zero while the chain runs (envelopes and smoothers
-// decay into denormals in silence) and gives the caller its own mode back.
-class DenormalGuard {
-public:
-#if defined(__x86_64__) || defined(__SSE__)
-    DenormalGuard() noexcept : saved_(_mm_getcsr()) {
-        _mm_setcsr(saved_ | 0x8040u);
-    }
-    ~DenormalGuard() {
-        _mm_setcsr(saved_);
-    }
-
-private:
-    unsigned saved_;
-#elif defined(__aarch64__)
-    // FPCR bit 24 (FZ) flushes denormal inputs and results of both precisions.
-    DenormalGuard() noexcept {
-        asm volatile("mrs %0, fpcr" : "=r"(saved_));
-        asm volatile("msr fpcr, %0" : : "r"(saved_ | (uint64_t{1} << 24)));
-    }
-    ~DenormalGuard() {
-        asm volatile("msr fpcr, %0" : : "r"(saved_));
-    }
-
-private:
-    uint64_t saved_;
-#endif
-};
 
 } // namespace
 
@@ -175,7 +143,7 @@ void Kernel::beginBlock(uint32_t n) noexcept {
 }
 
 void Kernel::process(float* left, float* right, uint32_t n) noexcept {
-    const DenormalGuard denormalGuard;
+    const DenormalsOff denormalsOff;
     consumeRequests();
     runLiveAnalysis(left, right, n);
     beginBlock(n);

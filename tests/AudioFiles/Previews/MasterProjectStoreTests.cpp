@@ -44,7 +44,7 @@ protected:
         run("sox -R -r 48000 -c 1 -n -b 16 -t wav " + quoted(folder / "bass") +
             " synth 0.2 sine 60 gain -12");
         soxSynth(folder / "song.flac", "-r 44100 -c 2 -b 16", "0.3 sine 440 gain -12");
-        session.mode = "Stems";
+        session.mode = models::Mode::stems;
         session.stems.emplace_back("Drums", "drums.wav");
         session.stems.emplace_back("Bass", "bass");
         session.settings.makeup = 2;

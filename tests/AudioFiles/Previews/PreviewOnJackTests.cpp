@@ -177,7 +177,7 @@ TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
     // song's own rate through a manual output (no conversion).
     constexpr double seconds = 10;
     models::Session session;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     models::AudioAssets assets;
     for (const char* name : {"a.wav", "b.wav"}) {
         soxSynth(folder / name, "-r 44100 -c 2 -b 24", "10.6 sine 1000 gain -14");
