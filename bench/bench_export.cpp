@@ -73,7 +73,7 @@ struct StageClock {
 void compare(const char* title, const std::filesystem::path& song,
              const std::filesystem::path& folder) {
     kovix::models::Session session;
-    session.loudnessMode = "LUFS";
+    session.loudnessMode = kovix::models::LoudnessMode::lufs;
     session.targetLUFS = -14;
     session.settings.ceiling = -1;
     session.exportOptions = {24, true, true};

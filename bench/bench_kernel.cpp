@@ -6,11 +6,15 @@
 //
 // Counters: s_per_frame (printed as e.g. 1.2n, nanoseconds) and realtime_factor (seconds of audio
 // per second of one core). The kernel's memory (object size plus the heap KMCreate allocates) is
-// printed once at start.
+// printed once at start. Built with KM_BASELINE_SOURCE (see CMakeLists.txt), it first times the
+// typical and the worst-case chain against that older engine, in alternating rounds, and prints
+// the best round of each and the ratio.
 
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -20,6 +24,14 @@
 
 #include "KMEngine.h"
 #include "Kernel.h"
+#include "ReferenceChainRunner.h"
+#include "ReferenceChains.h"
+
+#if defined(KM_BASELINE_ENGINE)
+namespace kovix_baseline::bench {
+ReferenceChain makeReferenceChain(bool worstCase, double sampleRate);
+}
+#endif
 
 namespace {
 
@@ -54,30 +66,19 @@ const Programme& programme() {
     return signal;
 }
 
+kovix::dsp::Kernel& chainOf(KMKernel* kernel) {
+    return *reinterpret_cast<kovix::dsp::Kernel*>(kernel);
+}
+
 KernelPtr typicalMaster() {
     KernelPtr kernel(KMCreate(rate));
-    const float frequencies[6] = {80, 250, 750, 2000, 6000, 12000};
-    const float gains[6] = {2, -1.5f, 1, -2, 1.5f, 3};
-    for (uint32_t b = 0; b < 6; ++b)
-        KMSetEQBand(kernel.get(), b, 1, frequencies[b], gains[b], 0.9f);
-    KMSet(kernel.get(), KMLowShelf, 1.5f);
-    KMSet(kernel.get(), KMHighShelf, 1.0f);
-    KMSet(kernel.get(), KMThreshold, -20.0f);
-    KMSet(kernel.get(), KMRatio, 2.5f);
-    KMSet(kernel.get(), KMMakeup, 4.0f);
-    KMSetMasterOptions(kernel.get(), 1, 0, 110.0f);
-    KMSnapParameters(kernel.get());
+    kovix::bench::setUpTypicalMaster(chainOf(kernel.get()));
     return kernel;
 }
 
 KernelPtr worstCase() {
-    KernelPtr kernel = typicalMaster();
-    for (uint32_t b = 0; b < 16; ++b) {
-        KMSetEQBand(kernel.get(), b, 1, 40.0f * float(b + 1) * float(b + 1), 2.0f, 1.5f);
-        // Thresholds low enough that every bell reduces inside its gain-computer range.
-        KMSetDynamicEQ(kernel.get(), b, 1, -45.0f, 18.0f);
-    }
-    KMStartAnalysis(kernel.get());
+    KernelPtr kernel(KMCreate(rate));
+    kovix::bench::setUpWorstCase(chainOf(kernel.get()));
     return kernel;
 }
 
@@ -122,7 +123,7 @@ void BM_KernelReset(benchmark::State& state) {
     auto kernel = typicalMaster();
     const Programme& signal = programme();
     std::vector<float> left(signal.left), right(signal.right);
-    auto* chain = reinterpret_cast<kovix::dsp::Kernel*>(kernel.get());
+    kovix::dsp::Kernel* chain = &chainOf(kernel.get());
     const auto frames = static_cast<uint32_t>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
@@ -133,6 +134,65 @@ void BM_KernelReset(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KernelReset)->Arg(block)->Arg(48000)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+#if defined(KM_BASELINE_ENGINE)
+// One chain over the programme in 512-frame blocks, timed in rounds; keeps its best round.
+class TimedChain {
+public:
+    explicit TimedChain(ReferenceChain chain)
+        : chain_(chain), left_(programme().left), right_(programme().right) {}
+    ~TimedChain() { chain_.destroy(chain_.kernel); }
+    TimedChain(const TimedChain&) = delete;
+    TimedChain& operator=(const TimedChain&) = delete;
+
+    // A round of blocks; a warm-up round (recorded = false) is not kept.
+    void runRound(size_t blocks, bool recorded) {
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t b = 0; b < blocks; ++b) {
+            if (position_ + block > signalFrames) {
+                std::copy(programme().left.begin(), programme().left.end(), left_.begin());
+                std::copy(programme().right.begin(), programme().right.end(), right_.begin());
+                position_ = 0;
+            }
+            chain_.process(chain_.kernel, left_.data() + position_, right_.data() + position_,
+                           block);
+            position_ += block;
+        }
+        const std::chrono::duration<double, std::nano> elapsed =
+            std::chrono::steady_clock::now() - start;
+        if (recorded)
+            bestNsPerFrame_ = std::min(bestNsPerFrame_, elapsed.count() / double(blocks * block));
+    }
+    double bestNsPerFrame() const { return bestNsPerFrame_; }
+
+private:
+    ReferenceChain chain_;
+    std::vector<float> left_, right_;
+    size_t position_ = 0;
+    double bestNsPerFrame_ = 1e300;
+};
+
+void compareWithBaseline() {
+    constexpr int rounds = 15;
+    constexpr size_t blocksPerRound = 1000; // about 10.7 s of audio
+    std::printf("against the baseline engine, best of %d alternating rounds:\n", rounds);
+    for (const bool worst : {false, true}) {
+        TimedChain current(kovix::bench::makeReferenceChain(worst, rate));
+        TimedChain baseline(kovix_baseline::bench::makeReferenceChain(worst, rate));
+        for (int round = 0; round <= rounds; ++round) {
+            // Round 0 warms both up; the order alternates so neither always runs first.
+            TimedChain& first = round % 2 ? current : baseline;
+            TimedChain& second = round % 2 ? baseline : current;
+            first.runRound(round == 0 ? 100 : blocksPerRound, round > 0);
+            second.runRound(round == 0 ? 100 : blocksPerRound, round > 0);
+        }
+        std::printf("  %-8s current %7.2f ns/frame, baseline %7.2f ns/frame, ratio %.3fx\n",
+                    worst ? "worst" : "typical", current.bestNsPerFrame(),
+                    baseline.bestNsPerFrame(),
+                    baseline.bestNsPerFrame() / current.bestNsPerFrame());
+    }
+}
+#endif
 
 } // namespace
 
@@ -150,6 +210,9 @@ int main(int argc, char** argv) {
         " total = %zu bytes\n",
         sizeof(kovix::dsp::Kernel), total - sizeof(kovix::dsp::Kernel), total);
     KMDestroy(kernel);
+#if defined(KM_BASELINE_ENGINE)
+    compareWithBaseline();
+#endif
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

@@ -1,8 +1,9 @@
 // Our plug-in against installed peers, in the same offline LV2 host: the same 60 s music-like
 // stereo signal at 48 kHz, 512-frame blocks, only run() timed, every limiter driven 9 dB into a
 // -1 dB ceiling. (a) our chain (6 bells, compressor, true-peak limiter) against LSP Para-EQ x16
-// + LSP Compressor + LSP Limiter, (b) against x42 dpl alone. Prints ns/frame, real-time
-// factors, the ratios, and each output's true peak by libebur128.
+// + LSP Compressor + LSP Limiter, with the limiter at full and at half 4x oversampling, (b)
+// against x42 dpl alone. Prints ns/frame, real-time factors, our time as a share of each peer's,
+// and each output's true peak by libebur128.
 //
 // Usage: bench_lv2_peers [input.wav]   (48 kHz stereo; a generated signal otherwise)
 #include "Lv2OfflineHost.h"
@@ -166,12 +167,18 @@ void configureLspCompressor(Plugin& plugin) {
     plugin.setControl("rt", 100);
 }
 
-void configureLspLimiter(Plugin& plugin) {
-    plugin.setControl("g_in", linear(kDriveDb));
-    plugin.setControl("th", linear(kCeilingDb));
-    plugin.setControl("boost", 0); // otherwise the output is raised to 0 dBFS
-    plugin.setControl("alr", 0);   // automatic level regulation: not a limiter's job here
-    plugin.setControl("ovs", 15);  // full 4x oversampling, as our true-peak detector
+// Oversampling settings of the LSP limiter ("ovs"): full 4x filters every sample as our
+// true-peak detector does; half 4x oversamples the detector only.
+constexpr float kLspFull4x = 15, kLspHalf4x = 5;
+
+std::function<void(Plugin&)> lspLimiter(float oversampling) {
+    return [oversampling](Plugin& plugin) {
+        plugin.setControl("g_in", linear(kDriveDb));
+        plugin.setControl("th", linear(kCeilingDb));
+        plugin.setControl("boost", 0); // otherwise the output is raised to 0 dBFS
+        plugin.setControl("alr", 0);   // automatic level regulation: not a limiter's job here
+        plugin.setControl("ovs", oversampling);
+    };
 }
 
 void configureDpl(Plugin& plugin) {
@@ -204,14 +211,19 @@ int main(int argc, char** argv) {
         input.frames() / kRate, kBlock, truePeakDb(input), kDriveDb, kCeilingDb);
 
     const std::string lsp = "http://lsp-plug.in/plugins/lv2/";
-    const Measured lspChain = measure(world,
-                                      {{lsp + "para_equalizer_x16_stereo", configureLspEqualizer},
-                                       {lsp + "compressor_stereo", configureLspCompressor},
-                                       {lsp + "limiter_stereo", configureLspLimiter}},
-                                      input);
+    const auto lspChain = [&](float oversampling) {
+        return measure(world,
+                       {{lsp + "para_equalizer_x16_stereo", configureLspEqualizer},
+                        {lsp + "compressor_stereo", configureLspCompressor},
+                        {lsp + "limiter_stereo", lspLimiter(oversampling)}},
+                       input);
+    };
+    const Measured lspFull = lspChain(kLspFull4x);
+    const Measured lspHalf = lspChain(kLspHalf4x);
     const Measured dpl =
         measure(world, {{"http://gareus.org/oss/lv2/dpl#stereo", configureDpl}}, input);
-    printRow("LSP Para-EQ x16 + Compressor + Limiter", lspChain);
+    printRow("LSP Para-EQ x16 + Compressor + Limiter full 4x", lspFull);
+    printRow("LSP Para-EQ x16 + Compressor + Limiter half 4x", lspHalf);
     printRow("x42 dpl (true peak)", dpl);
     if (!world.plugin(kovix::plugin::kStereoUri)) {
         std::printf("\nKOVIXMaster plug-in not found on LV2_PATH\n");
@@ -219,10 +231,12 @@ int main(int argc, char** argv) {
     }
     const Measured ours = measure(world, {{kovix::plugin::kStereoUri, configureOurs}}, input);
     printRow("KOVIXMaster (6 bells, compressor, TP limiter)", ours);
-    std::printf("\nratio LSP chain / ours: %.2f (target > 1)\n",
-                lspChain.nanosecondsPerFrame / ours.nanosecondsPerFrame);
-    std::printf("ratio x42 dpl / ours:   %.2f\n",
-                dpl.nanosecondsPerFrame / ours.nanosecondsPerFrame);
+    std::printf("\nour time / LSP chain, full 4x: %.2f (target <= 0.8)\n",
+                ours.nanosecondsPerFrame / lspFull.nanosecondsPerFrame);
+    std::printf("our time / LSP chain, half 4x: %.2f (target <= 0.8)\n",
+                ours.nanosecondsPerFrame / lspHalf.nanosecondsPerFrame);
+    std::printf("our time / x42 dpl:            %.2f (target <= 1.0)\n",
+                ours.nanosecondsPerFrame / dpl.nanosecondsPerFrame);
     std::printf("our true peak %s the ceiling\n",
                 ours.truePeakDb <= kCeilingDb + 0.005 ? "stays at or below" : "EXCEEDS");
     return 0;

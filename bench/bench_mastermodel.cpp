@@ -44,7 +44,7 @@ std::vector<models::EQBand> sixteenBands(double gain) {
 
 models::Session largeSession() {
     models::Session session;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     session.eq = sixteenBands(1);
     for (int i = 0; i < 16; ++i) {
         models::StemTrack stem("Stem " + std::to_string(i + 1), "Stem.wav");

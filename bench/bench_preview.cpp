@@ -1,10 +1,14 @@
-// Two figures of the previews, each against its target:
+// Three figures of the previews, each against its target:
 // 1. The time from asking for a preview of a five-minute 44.1 kHz stereo WAV to its first audio
-//    callback, played through PortAudio on a private JACK dummy server (target: under 1 s).
+//    callback, played through PortAudio on a private JACK dummy server (target: under 1 s), once
+//    at the song's rate and once on a 48 kHz server, where the output converts.
 // 2. The peak memory that a stem cache of 16 five-minute stems adds, against the size of their
 //    decoded audio (8 bytes per frame; target: at most 5 % above). At 44.1 kHz sixteen such
 //    stems exceed the cache's 1 GiB limit (and are refused), so the stems run at 22.05 kHz,
 //    the highest common rate at which they fit.
+//
+// 3. The rate converter's cost per second of stereo audio, as a share of one core (target:
+//    at most 1 %), for the usual conversions to a 48 kHz server.
 //
 // Run from the build folder: bench/bench_preview
 
@@ -24,6 +28,7 @@
 
 #include "AudioAsset.h"
 #include "JackDummyServer.h"
+#include "RateConverter.h"
 #include "RealtimePreview.h"
 #include "Session.h"
 #include "StemAudioCache.h"
@@ -112,17 +117,20 @@ int main() {
     // 1. Preview readiness.
     const fs::path song = folder / "song.wav";
     sox("-r 44100 -c 2 -n -b 16 " + song.string() + " synth 300 pinknoise gain -12");
-    std::vector<double> runs;
-    {
-        kovix::test::JackDummyServer server(44100, 256);
-        for (int run = 0; run < 7; ++run) runs.push_back(previewReadySeconds(song));
+    for (const unsigned serverRate : {44100u, 48000u}) {
+        std::vector<double> runs;
+        {
+            kovix::test::JackDummyServer server(serverRate, 256);
+            for (int run = 0; run < 7; ++run) runs.push_back(previewReadySeconds(song));
+        }
+        std::sort(runs.begin(), runs.end());
+        const double median = runs[runs.size() / 2];
+        std::printf(
+            "preview ready (5 min, 44.1 kHz stereo WAV, %s, ask -> first callback), 7 runs: "
+            "best %.3f s, median %.3f s, worst %.3f s; target < 1 s; median/target = %.2f\n",
+            serverRate == 44100 ? "44.1 kHz server" : "48 kHz server, converting", runs.front(),
+            median, runs.back(), median / 1.0);
     }
-    std::sort(runs.begin(), runs.end());
-    const double median = runs[runs.size() / 2];
-    std::printf(
-        "preview ready (5 min, 44.1 kHz stereo WAV, ask -> first callback), 7 runs: "
-        "best %.3f s, median %.3f s, worst %.3f s; target < 1 s; median/target = %.2f\n",
-        runs.front(), median, runs.back(), median / 1.0);
 
     // 2. Stem cache memory.
     const fs::path stem = folder / "stem.wav";
@@ -146,6 +154,32 @@ int main() {
         "stem cache (16 x 5 min, 22.05 kHz): decoded %.1f MiB, peak added %.1f MiB, "
         "ratio %.4f; target <= 1.05\n",
         decodedBytes / 1048576, added / 1048576, added / decodedBytes);
+
+    // 3. Converter cost: a minute of a constant source converted in 256-frame cycles (the source's
+    //    own cost left out), timed over the converter alone.
+    for (const double sourceRate : {44100.0, 96000.0}) {
+        kovix::platform::RateConverter converter(sourceRate, 48000);
+        const kovix::platform::RenderCallback steady = [](float* const* channels, uint32_t,
+                                                          uint32_t n, bool&) {
+            std::fill_n(channels[0], n, 0.25f);
+            std::fill_n(channels[1], n, -0.25f);
+            return 0;
+        };
+        std::vector<float> left(256), right(256);
+        float* const channels[2] = {left.data(), right.data()};
+        bool silence = false;
+        constexpr int seconds = 60;
+        const auto started = clock_type::now();
+        for (int cycle = 0; cycle < seconds * 48000 / 256; ++cycle)
+            converter.render(steady, channels, 256, silence);
+        const double spent = std::chrono::duration<double>(clock_type::now() - started).count();
+        const double share = spent / seconds * 100;
+        std::printf(
+            "rate converter %.0f -> 48000 Hz, stereo: %.3f %% of one core; target <= 1 %%; "
+            "share/target = %.2f; latency %u source frames (%.2f ms)\n",
+            sourceRate, share, share / 1.0, converter.latencySourceFrames(),
+            converter.latencySourceFrames() * 1000.0 / sourceRate);
+    }
 
     fs::remove_all(folder);
     return 0;

@@ -16,8 +16,9 @@ run_packages=(
   nlohmann-json3-dev uuid-dev libutf8proc-dev
   # audio files: libsndfile, and FFmpeg for M4A/AAC
   libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  # real-time output (PortAudio, also through JACK)
-  portaudio19-dev libjack-jackd2-dev
+  # real-time output (PortAudio; ALSA and JACK for silencing its device scan); rate conversion
+  # for servers at another rate than the song (zita-resampler)
+  portaudio19-dev libasound2-dev libjack-jackd2-dev libzita-resampler-dev
   # the plug-in bundle and its X11 view
   lv2-dev libxcb1-dev
   # Qt 6 Widgets, its German texts for the file panels, fonts

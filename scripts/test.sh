@@ -19,6 +19,9 @@ run_ctest() {
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Leaks inside third-party libraries (libjack's metadata store, D-Bus) are named in one file;
+# leak checking itself stays on.
+export LSAN_OPTIONS="suppressions=$PWD/tests/Support/lsan-third-party.supp"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 

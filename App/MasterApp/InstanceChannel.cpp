@@ -1,14 +1,18 @@
 #include "InstanceChannel.h"
 
-#include <QDir>
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QStringDecoder>
+#include <QThread>
 #include <QTimer>
+#include <QVariant>
 
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,17 +37,48 @@ bool fromSameUser(const QLocalSocket& socket) {
            credentials.uid == getuid();
 }
 
-// The packages of one whole message, or none at all when the message is not clean UTF-8 text.
-std::optional<QList<QUrl>> packagesOfMessage(const QByteArray& message) {
-    if (message.contains('\0')) return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder.decode(message);
-    if (decoder.hasError()) return std::nullopt;
-    QList<QUrl> packages;
-    for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-        if (QDir::isAbsolutePath(line)) packages << QUrl::fromLocalFile(QDir::cleanPath(line));
+// The packages of one whole message, or none at all when it ends inside a path.
+std::optional<PackagePaths> packagesOfMessage(const QByteArray& message) {
+    if (!message.isEmpty() && !message.endsWith('\0')) return std::nullopt;
+    PackagePaths packages;
+    for (const QByteArray& path : message.split('\0'))
+        if (path.startsWith('/')) packages.push_back(cleanedPath(path.toStdString()));
     return packages;
 }
+
+// The exclusive lock of the launches of one socket, held while this lives.
+class LaunchLock {
+public:
+    enum class State { held, takenByAnother, unavailable };
+
+    LaunchLock(const QString& path, std::chrono::milliseconds timeout) {
+        fd_ = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                     0600);
+        if (fd_ < 0) return;
+        const QDeadlineTimer deadline(timeout);
+        // Polled, so a launch stuck while holding it cannot hold this one forever.
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) return;
+            if (deadline.hasExpired()) {
+                state_ = State::takenByAnother;
+                return;
+            }
+            QThread::msleep(10);
+        }
+        state_ = State::held;
+    }
+    ~LaunchLock() {
+        if (fd_ >= 0) ::close(fd_); // releases the lock
+    }
+    LaunchLock(const LaunchLock&) = delete;
+    LaunchLock& operator=(const LaunchLock&) = delete;
+
+    State state() const noexcept { return state_; }
+
+private:
+    int fd_ = -1;
+    State state_ = State::unavailable;
+};
 
 } // namespace
 
@@ -54,12 +89,22 @@ InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
                       QStringLiteral("/kovixmaster.socket");
 }
 
-bool InstanceChannel::handToRunningInstance(const QList<QUrl>& packages) {
+InstanceChannel::Start InstanceChannel::start(const PackagePaths& packages) {
+    const LaunchLock lock(lockPath(), kLockTimeout);
+    if (handOver(packages)) return Start::handedOver;
+    // Without the lock, whoever holds it may be about to listen: leave the socket to it. A
+    // lock file that cannot be made leaves only the plain check (a folder we cannot write).
+    if (lock.state() == LaunchLock::State::takenByAnother) return Start::alone;
+    return listen() ? Start::listening : Start::alone;
+}
+
+bool InstanceChannel::handOver(const PackagePaths& packages) {
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(kHandOffTimeoutMs)) return false;
     QByteArray message;
-    for (const QUrl& package : packages) message += package.toLocalFile().toUtf8() + '\n';
+    for (const std::filesystem::path& package : packages)
+        message += QByteArray::fromStdString(package.native()) + '\0';
     socket.write(message);
     socket.disconnectFromServer(); // flushes first
     if (socket.state() != QLocalSocket::UnconnectedState)

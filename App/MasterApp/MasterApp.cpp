@@ -44,13 +44,12 @@ void MasterApp::show() {
     window_->show();
 }
 
-void MasterApp::present(const QList<QUrl>& packages) {
+void MasterApp::present(const PackagePaths& packages) {
     if (window_->isMinimized()) window_->showNormal();
     window_->show();
     window_->raise();
     window_->activateWindow();
-    for (const QUrl& package : packages)
-        model_->openProjectURL(std::filesystem::path(package.toLocalFile().toStdString()));
+    for (const std::filesystem::path& package : packages) model_->openProjectURL(package);
 }
 
 } // namespace kovix::app

@@ -6,9 +6,9 @@
 // only.
 #pragma once
 
-#include <QList>
+#include "PackageArguments.h"
+
 #include <QObject>
-#include <QUrl>
 
 #include <memory>
 
@@ -43,7 +43,7 @@ public:
     void show();
     // Brings the window to the front and opens the project packages, as a launch asks. The
     // model ignores a package that arrives while a background job runs.
-    void present(const QList<QUrl>& packages);
+    void present(const PackagePaths& packages);
 
 private:
     explicit MasterApp(std::shared_ptr<DialogFilePanels> panels);

@@ -6,10 +6,11 @@
 #include "PackageArguments.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QTimer>
 
 #include <clocale>
+#include <filesystem>
+#include <system_error>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -18,11 +19,15 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("KOVIXMaster"));
     QApplication::setDesktopFileName(QStringLiteral("kovixmaster"));
 
-    const QList<QUrl> packages =
-        kovix::app::packageArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    // argv as the system gave it, minus Qt's own options: paths need not be UTF-8.
+    std::error_code noFolder;
+    const kovix::app::PackagePaths packages = kovix::app::packageArguments(
+        {argv + 1, argv + argc}, std::filesystem::current_path(noFolder));
+    using Start = kovix::app::InstanceChannel::Start;
     kovix::app::InstanceChannel channel;
-    if (channel.handToRunningInstance(packages)) return 0;
-    if (!channel.listen())
+    const Start start = channel.start(packages);
+    if (start == Start::handedOver) return 0;
+    if (start == Start::alone)
         qWarning("KOVIXMaster: no single-instance socket at %s", qPrintable(channel.socketPath()));
 
     kovix::view::installDarkLook();

@@ -29,7 +29,8 @@ public:
         return use(*current_.load(std::memory_order_seq_cst));
     }
 
-    // Waits (yielding) until readers of the old binding have left, then releases it.
+    // Publishes box, which must be set up already (readers use it at once), then waits
+    // (yielding) until readers of the old binding have left, and releases that.
     void replace(std::shared_ptr<models::DSPBox> box);
 
 private:

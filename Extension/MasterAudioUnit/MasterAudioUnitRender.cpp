@@ -113,8 +113,9 @@ void MasterAudioUnit::makeRenderResources(const AudioFormat& format) {
     for (const auto& parameter : tree_->allParameters())
         snapshot.emplace_back(static_cast<std::uint32_t>(parameter->address()), parameter->value());
 
+    // Set up before it is published: a reader that meets the new engine finds the carried
+    // values. A write to the old engine after the snapshot is not carried over.
     const auto box = std::make_shared<models::DSPBox>(format.sampleRate);
-    dsp_->replace(box);
     KMKernel* const kernel = box->handle();
     KMConfigureChannels(kernel, static_cast<std::int32_t>(format.channelCount));
     for (const auto& [address, value] : snapshot) KMAutomationSet(kernel, address, value);
@@ -124,6 +125,7 @@ void MasterAudioUnit::makeRenderResources(const AudioFormat& format) {
     KMSetAuditionMatch(kernel, auditionMatch_ ? 1 : 0);
     KMSnapParameters(kernel); // start at the targets instead of gliding to them
     if (analysisRequested_) KMStartAnalysis(kernel);
+    dsp_->replace(box);
 
     // Two channels even for a mono bus: the second carries the copy for the kernel's right.
     // The slot keeps its own hold on the old buffer, so dropping it here is safe.

@@ -39,7 +39,7 @@ MasterPlugin::MasterPlugin(double sampleRate, std::uint32_t channels, std::uint3
     const auto parameters = audiounit::parameterDescriptions();
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i)
         addresses_[i] = parameters[i].spec.address;
-    sentBits_.fill(kNeverSent);
+    for (auto& bits : sentBits_) bits.store(kNeverSent, std::memory_order_relaxed);
 }
 
 void MasterPlugin::connect(std::uint32_t port, void* data) noexcept {
@@ -69,17 +69,31 @@ platform::AUStatus MasterPlugin::pullInput(std::uint32_t frames,
     return platform::noErr;
 }
 
+void MasterPlugin::takeUnsentControls() {
+    if (adoptControls_.load(std::memory_order_relaxed))
+        return; // the restored state holds the truth
+    const auto& tree = *unit_->parameterTree();
+    for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
+        if (!controls_[i]) continue;
+        const float value = *controls_[i];
+        if (std::bit_cast<std::uint32_t>(value) == sentBits_[i].load(std::memory_order_relaxed))
+            continue;
+        if (const auto* parameter = tree.parameter(addresses_[i])) parameter->setValue(value);
+    }
+}
+
 // Real-time: everything used here was made at construction.
 void MasterPlugin::run(std::uint32_t frames) noexcept {
     const platform::RenderEvent* head = nullptr;
     const platform::RenderEvent** tail = &head;
+    const bool adopt = adoptControls_.exchange(false, std::memory_order_relaxed);
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-        if (bits == sentBits_[i]) continue;
-        sentBits_[i] = bits;
-        if (adoptControls_) continue; // the restored state holds the truth
+        if (bits == sentBits_[i].load(std::memory_order_relaxed)) continue;
+        sentBits_[i].store(bits, std::memory_order_relaxed);
+        if (adopt) continue; // the restored state holds the truth
         events_[i] = {nullptr,
                       platform::AUEventSampleTimeImmediate,
                       platform::RenderEventType::parameter,
@@ -89,7 +103,6 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         *tail = &events_[i];
         tail = &events_[i].next;
     }
-    adoptControls_ = false;
 
     const bool inputConnected =
         std::all_of(inputs_.begin(), inputs_.begin() + channels_, [](auto p) { return p; });
@@ -109,7 +122,8 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         if (status != platform::noErr) {
             // A failed render applies no events: send these controls again next time.
             if (done == 0)
-                for (auto* e = head; e; e = e->next) sentBits_[e - events_.data()] = kNeverSent;
+                for (auto* e = head; e; e = e->next)
+                    sentBits_[e - events_.data()].store(kNeverSent, std::memory_order_relaxed);
             for (std::uint32_t c = 0; c < channels_; ++c)
                 if (outputs_[c]) std::fill_n(outputs_[c] + done, n, 0.0f);
         }

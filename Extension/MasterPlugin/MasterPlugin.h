@@ -14,8 +14,10 @@
 //   unit's input pull, so hosts may alias them. A failing render leaves that part of the output
 //   silent; the unit keeps the status for the signal readout. Unconnected ports are allowed:
 //   without an input or output there is nothing to pull or nowhere to write, and the rest runs.
-// - activate() is the unit's reset; save and restore (PluginState.h) run on a host thread,
-//   never during run().
+// - activate() is the unit's reset; restore (PluginState.h) runs on a host thread, never
+//   during run(); save may also run during run(), as LV2 allows. A save before the next run
+//   takes the control values that run would send into the unit first (takeUnsentControls), so
+//   the saved state holds what the host shows.
 // - The unit is shared with the plug-in's view, which may keep it after the plug-in is gone;
 //   the view lends the unit its main loop through viewLoop() while it is open.
 #include "LentScheduler.h"
@@ -23,6 +25,7 @@
 #include "PluginPorts.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -44,12 +47,15 @@ public:
     // After the unit's state was restored from outside: the values the control ports hold at
     // the next run count as sent, so they do not overwrite the restored parameters (hosts may
     // restore before they connect the ports).
-    void adoptControlPorts() noexcept { adoptControls_ = true; }
+    void adoptControlPorts() noexcept { adoptControls_.store(true, std::memory_order_relaxed); }
+    // Control values changed since the last run, which that run has not sent yet, written to the
+    // unit now; none while restored state is to be adopted. The next run sends them again,
+    // which changes nothing.
+    void takeUnsentControls();
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
     const std::shared_ptr<audiounit::MasterAudioUnit>& sharedUnit() const noexcept { return unit_; }
     const std::shared_ptr<LentScheduler>& viewLoop() const noexcept { return viewLoop_; }
-    std::uint32_t latencyFrames() const noexcept { return latencyFrames_; }
 
 private:
     platform::AUStatus pullInput(std::uint32_t frames, platform::AudioBufferList& input) noexcept;
@@ -64,10 +70,12 @@ private:
     double sampleTime_ = 0;
 
     std::array<const float*, kParameterPortCount> controls_{};
-    std::array<std::uint32_t, kParameterPortCount> sentBits_{}; // last value sent, bit for bit
+    // Last value sent, bit for bit. Written by run() only; atomic (relaxed, as cheap as plain
+    // words) because a save may read it meanwhile.
+    std::array<std::atomic<std::uint32_t>, kParameterPortCount> sentBits_;
     std::array<std::uint64_t, kParameterPortCount> addresses_{};
     std::array<platform::RenderEvent, kParameterPortCount> events_{};
-    bool adoptControls_ = false;
+    std::atomic<bool> adoptControls_{false};
     float* latency_ = nullptr;
     std::array<const float*, 2> inputs_{};
     std::array<float*, 2> outputs_{};

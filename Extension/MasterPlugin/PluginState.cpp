@@ -87,6 +87,7 @@ StateUrids mapStateUrids(const LV2_URID_Map* map) {
 LV2_State_Status saveState(MasterPlugin& plugin, const StateUrids& u,
                            LV2_State_Store_Function store, LV2_State_Handle handle) {
     if (!u.parameters) return LV2_STATE_ERR_NO_FEATURE;
+    plugin.takeUnsentControls();
     const auto state = plugin.unit().fullState();
     if (!state) return LV2_STATE_SUCCESS;
     const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;

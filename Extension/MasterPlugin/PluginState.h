@@ -7,7 +7,8 @@
 // anything else an unusable value), so the unit decides what to apply and ignores the rest.
 // A "KMSession" of 2,000,000 bytes or more counts as unusable, the bound the other documents
 // have. Both calls need the host's URID map; without one they report a missing feature.
-// They run on a host thread, never during run().
+// Both run on a host thread; restore never during run(), save perhaps during run() (LV2
+// allows it). Save first hands the unit the control values the next run would send.
 #include "MasterPlugin.h"
 
 #include <lv2/state/state.h>

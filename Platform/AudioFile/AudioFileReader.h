@@ -6,7 +6,9 @@
 // throws a DomainError of the audio-file domain when no reader understands the file. libsndfile
 // reads WAV/RF64/AIFF/FLAC/Ogg/MP3; FFmpeg reads the rest (M4A/AAC), through the "file"
 // protocol only and from its audio stream only, with the length counted by decoding, so the
-// encoder's padding never counts as audio.
+// encoder's padding never counts as audio and a length the container only guesses is never
+// trusted. A stream that changes on the way is read at the rate it starts with and with the
+// most channels any part has (a mono part feeds every channel).
 //
 // Threads and allocation: a reader belongs to one thread at a time and is not for real-time
 // threads (decoders allocate). Integer samples arrive exactly as k / 2^(bits − 1).

@@ -1,23 +1,25 @@
 // FFmpeg reader for what libsndfile refuses (M4A/AAC and others).
 //
-// The stated length is counted by decoding the whole stream once at opening: container
-// lengths of compressed audio are estimates, and an AAC stream's last packet decodes its
-// padding too. Decoded audio is cut at the stream's duration, so the encoder's padding never
-// counts; the decoder itself drops the priming samples the container marks.
+// The length is counted by decoding the whole stream once at opening: container lengths of
+// compressed audio are estimates, and an AAC stream's last packet decodes its padding too.
+// Decoded audio is cut at the stream's duration where the container states one, so the
+// encoder's padding never counts; the decoder itself drops the priming samples the container
+// marks. The channel count is the most any part of the stream has: a mono part of a stereo
+// stream feeds both channels, as a mono file does.
 
 #include "DomainError.h"
+#include "FrameConverter.h"
 #include "LibraryReaders.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
 }
 
 #include <algorithm>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace kovix::platform {
@@ -29,9 +31,6 @@ struct FormatCloser {
 };
 struct CodecCloser {
     void operator()(AVCodecContext* c) const { avcodec_free_context(&c); }
-};
-struct ResamplerCloser {
-    void operator()(SwrContext* c) const { swr_free(&c); }
 };
 struct PacketCloser {
     void operator()(AVPacket* p) const { av_packet_free(&p); }
@@ -71,15 +70,13 @@ public:
         channels_ = codec_->ch_layout.nb_channels;
         rate_ = codec_->sample_rate;
         if (channels_ < 1 || rate_ < 1) return false;
+        converter_.emplace(rate_);
 
-        SwrContext* resampler = nullptr;
-        if (swr_alloc_set_opts2(&resampler, &codec_->ch_layout, AV_SAMPLE_FMT_FLTP, rate_,
-                                &codec_->ch_layout, codec_->sample_fmt, rate_, 0, nullptr) < 0)
-            return false;
-        resampler_.reset(resampler);
-        if (swr_init(resampler) < 0) return false;
-
-        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0)
+        // A container that states the stream's length (M4A) lets the padding of the last
+        // packet be cut off. A length guessed from the bitrate (raw ADTS AAC) says nothing:
+        // 30 s of audio can claim 5 s, so such a stream is read to its end.
+        if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
+            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
             durationFrames_ =
                 av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
         packet_.reset(av_packet_alloc());
@@ -87,23 +84,36 @@ public:
         return packet_ && frame_;
     }
 
+    // The channels and rate the stream opens with. Later frames are converted to this rate;
+    // their channel count may differ (planes.size() of each result).
     int channels() const { return channels_; }
     int rate() const { return rate_; }
 
-    // Decodes the next frame into planes (one vector per channel, replaced). Returns the
-    // number of frames, 0 at the end of the stream or of its duration; -1 on a decoding error.
+    // Decodes the next piece of audio into planes (one vector per channel of that piece,
+    // replaced). Returns the number of frames, 0 at the end of the stream or of its stated
+    // length; -1 on a decoding error.
     int next(std::vector<std::vector<float>>& planes) {
-        while (true) {
-            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
-            if (received == 0) {
-                const int converted = convert(planes);
-                if (converted != 0) return converted;
-                if (delivered_ >= durationFrames_) return 0;
+        while (delivered_ < durationFrames_) {
+            if (holding_) {
+                const int converted = converter_->convert(*frame_, planes);
+                if (converter_->frameTaken()) {
+                    holding_ = false;
+                    av_frame_unref(frame_.get());
+                }
+                if (converted < 0) return -1;
+                if (const int kept = keepWithinDuration(planes, converted); kept > 0) return kept;
                 continue;
             }
-            if (received == AVERROR_EOF) return 0;
+            const int received = avcodec_receive_frame(codec_.get(), frame_.get());
+            if (received == 0) {
+                holding_ = true;
+                continue;
+            }
+            if (received == AVERROR_EOF || (received == AVERROR(EAGAIN) && flushed_)) {
+                const int drained = converter_->drain(planes);
+                return drained < 0 ? -1 : keepWithinDuration(planes, drained);
+            }
             if (received != AVERROR(EAGAIN)) return -1;
-            if (flushed_) return 0;
             const int read = av_read_frame(format_.get(), packet_.get());
             if (read == AVERROR_EOF) {
                 flushed_ = true;
@@ -117,26 +127,14 @@ public:
             av_packet_unref(packet_.get());
             if (sent < 0 && sent != AVERROR(EAGAIN)) return -1;
         }
+        return 0;
     }
 
 private:
-    int convert(std::vector<std::vector<float>>& planes) {
-        const int frames = frame_->nb_samples;
-        planes.resize(std::size_t(channels_));
-        std::vector<std::uint8_t*> outputs(static_cast<std::size_t>(channels_));
-        for (int c = 0; c < channels_; ++c) {
-            planes[std::size_t(c)].resize(std::size_t(frames));
-            outputs[std::size_t(c)] =
-                reinterpret_cast<std::uint8_t*>(planes[std::size_t(c)].data());
-        }
-        const int converted =
-            swr_convert(resampler_.get(), outputs.data(), frames,
-                        const_cast<const std::uint8_t**>(frame_->extended_data), frames);
-        av_frame_unref(frame_.get());
-        if (converted < 0) return -1;
-        // Cut at the stream's duration: the padding of the last packet is not audio.
-        const std::int64_t allowed = std::min<std::int64_t>(
-            converted, std::max<std::int64_t>(0, durationFrames_ - delivered_));
+    // Cuts at the stated duration: the padding of the last packet is not audio.
+    int keepWithinDuration(std::vector<std::vector<float>>& planes, int frames) {
+        const std::int64_t allowed =
+            std::min<std::int64_t>(frames, std::max<std::int64_t>(0, durationFrames_ - delivered_));
         delivered_ += allowed;
         for (auto& plane : planes) plane.resize(std::size_t(allowed));
         return int(allowed);
@@ -144,25 +142,28 @@ private:
 
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
     std::unique_ptr<AVCodecContext, CodecCloser> codec_;
-    std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
     std::unique_ptr<AVPacket, PacketCloser> packet_;
     std::unique_ptr<AVFrame, FrameCloser> frame_;
+    std::optional<FrameConverter> converter_;
     int stream_ = -1;
     int channels_ = 0;
     int rate_ = 0;
     bool flushed_ = false;
+    bool holding_ = false; // frame_ holds a decoded frame the converter has not taken yet
     std::int64_t durationFrames_ = std::numeric_limits<std::int64_t>::max();
     std::int64_t delivered_ = 0;
 };
 
 class FFmpegReader final : public AudioFileReader {
 public:
-    FFmpegReader(std::unique_ptr<Decoder> decoder, std::int64_t length, std::filesystem::path path)
-        : decoder_(std::move(decoder)), length_(length), path_(std::move(path)) {}
+    FFmpegReader(std::unique_ptr<Decoder> decoder, std::int64_t length, std::uint32_t channels,
+                 std::filesystem::path path)
+        : decoder_(std::move(decoder)),
+          length_(length),
+          channels_(channels),
+          path_(std::move(path)) {}
 
-    std::uint32_t channelCount() const noexcept override {
-        return std::uint32_t(decoder_->channels());
-    }
+    std::uint32_t channelCount() const noexcept override { return channels_; }
     double sampleRate() const noexcept override { return decoder_->rate(); }
     std::int64_t lengthFrames() const noexcept override { return length_; }
     std::int64_t framePosition() const noexcept override { return position_; }
@@ -174,7 +175,8 @@ public:
             if (offset_ == pendingFrames()) {
                 offset_ = 0;
                 const int got = decoder_->next(pending_);
-                if (got < 0) throw audioFileError(audioFileReadFailed, path_.filename().string());
+                if (got < 0 || (got > 0 && !fits(pending_.size())))
+                    throw audioFileError(audioFileReadFailed, path_.filename().string());
                 if (got == 0) {
                     pending_.clear(); // the end: nothing of the last frame may be delivered again
                     break;
@@ -182,8 +184,10 @@ public:
             }
             const std::size_t take =
                 std::min<std::size_t>(capacity - filled, pendingFrames() - offset_);
-            for (std::size_t c = 0; c < pending_.size(); ++c)
-                std::copy_n(pending_[c].data() + offset_, take, channels[c] + filled);
+            for (std::size_t c = 0; c < channels_; ++c) {
+                const auto& plane = pending_[pending_.size() == 1 ? 0 : c];
+                std::copy_n(plane.data() + offset_, take, channels[c] + filled);
+            }
             offset_ += take;
             filled += std::uint32_t(take);
         }
@@ -192,10 +196,15 @@ public:
     }
 
 private:
+    // A piece has the stream's channels, or one channel that feeds them all.
+    bool fits(std::size_t pieceChannels) const {
+        return pieceChannels == channels_ || pieceChannels == 1;
+    }
     std::size_t pendingFrames() const { return pending_.empty() ? 0 : pending_[0].size(); }
 
     std::unique_ptr<Decoder> decoder_;
     std::int64_t length_;
+    std::uint32_t channels_;
     std::filesystem::path path_;
     std::int64_t position_ = 0;
     std::vector<std::vector<float>> pending_;
@@ -211,16 +220,19 @@ std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& p
     Decoder counter;
     if (!counter.open(path)) return nullptr;
     std::int64_t length = 0;
+    std::size_t channels = std::size_t(counter.channels());
     std::vector<std::vector<float>> planes;
     while (true) {
         const int got = counter.next(planes);
         if (got < 0) return nullptr;
         if (got == 0) break;
         length += got;
+        channels = std::max(channels, planes.size());
     }
     auto decoder = std::make_unique<Decoder>();
     if (!decoder->open(path)) return nullptr;
-    return std::make_unique<FFmpegReader>(std::move(decoder), length, path);
+    return std::make_unique<FFmpegReader>(std::move(decoder), length, std::uint32_t(channels),
+                                          path);
 }
 
 } // namespace kovix::platform

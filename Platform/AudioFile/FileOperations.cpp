@@ -13,10 +13,6 @@ namespace kovix::platform {
 
 namespace {
 
-std::string quoted(const std::filesystem::path& path) {
-    return "„" + path.filename().string() + "“";
-}
-
 void syncFolder(const std::filesystem::path& folder) noexcept {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -29,7 +25,7 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 void replaceOrMove(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw posixError(errno, "Die Datei " + quoted(to) + " konnte nicht gesichert werden.");
+        throw posixError(errno, "Die Datei " + quotedName(to) + " konnte nicht gesichert werden.");
     syncFolder(to.parent_path());
 }
 
@@ -43,13 +39,23 @@ void createFolder(const std::filesystem::path& path) {
     std::filesystem::create_directories(path, error);
     if (error)
         throw posixError(error.value(),
-                         "Der Ordner " + quoted(path) + " konnte nicht angelegt werden.");
+                         "Der Ordner " + quotedName(path) + " konnte nicht angelegt werden.");
 }
 
 std::filesystem::path temporaryFolder() {
     std::error_code error;
     auto folder = std::filesystem::temp_directory_path(error);
     return error ? std::filesystem::path("/tmp") : folder;
+}
+
+std::filesystem::path chosenItem(const std::filesystem::path& path) {
+    std::filesystem::path item = path;
+    while (!item.has_filename() && item.has_relative_path()) item = item.parent_path();
+    return item;
+}
+
+std::string quotedName(const std::filesystem::path& path) {
+    return "„" + chosenItem(path).filename().string() + "“";
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept {

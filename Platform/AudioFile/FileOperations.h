@@ -1,5 +1,5 @@
 // The file-manager steps the file operations share: replace-or-move, removal, folder creation,
-// the temporary folder and the identity test.
+// the temporary folder, the item a chosen path names and the identity test.
 //
 // Rules: every failing step throws a DomainError of the POSIX domain with a German description,
 // except removeItem, which ignores every failure (a missing item included) and never throws.
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 namespace kovix::platform {
 
@@ -24,6 +25,13 @@ void createFolder(const std::filesystem::path& path);
 
 // The platform's temporary folder ($TMPDIR, else /tmp).
 std::filesystem::path temporaryFolder();
+
+// The item a chosen path names: "/music/out/" names the folder "/music/out", as "/music/out"
+// does (std::filesystem gives the first an empty file name, which a message would show as „“).
+std::filesystem::path chosenItem(const std::filesystem::path& path);
+
+// The name a message shows for a path, in German quotation marks: „master.wav“.
+std::string quotedName(const std::filesystem::path& path);
 
 // True when both paths exist and name the same file (same device and inode), whatever links
 // or folders lead to them.

@@ -1,5 +1,6 @@
-// The real-time audio output: one source of two deinterleaved 32-bit float channels played at
-// the source's own sample rate.
+// The real-time audio output: one source of two deinterleaved 32-bit float channels at the
+// source's sample rate. The source always counts its own frames; where the device runs at
+// another rate the output converts (RateConverter.h).
 //
 // Rules for every output:
 // - start() is called once, on a worker thread (never the audio thread). It either leaves the

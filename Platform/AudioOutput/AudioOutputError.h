@@ -10,7 +10,8 @@ namespace kovix::platform {
 
 inline constexpr std::string_view audioOutputDomain = "PortAudio";
 
-// No output device accepts two channels at this rate (code paInvalidSampleRate).
+// No output device plays two channels, neither at this rate nor converted to its own rate
+// (code paInvalidSampleRate).
 DomainError noOutputAtRateError(double sampleRate);
 
 // PortAudio refused a step (initialising, opening or starting the stream).

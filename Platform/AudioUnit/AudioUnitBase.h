@@ -39,8 +39,6 @@ public:
     AudioUnitBase(const AudioUnitBase&) = delete;
     AudioUnitBase& operator=(const AudioUnitBase&) = delete;
 
-    const ComponentDescription& componentDescription() const noexcept { return description_; }
-
     virtual const AudioUnitBusArray& inputBusses() const = 0;
     virtual const AudioUnitBusArray& outputBusses() const = 0;
     virtual std::shared_ptr<ParameterTree> parameterTree() const { return tree_; }

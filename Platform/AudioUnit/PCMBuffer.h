@@ -19,13 +19,11 @@ public:
     PCMBuffer(const AudioFormat& format, std::uint32_t frameCapacity);
 
     const AudioFormat& format() const noexcept { return format_; }
-    std::uint32_t frameCapacity() const noexcept { return frameCapacity_; }
     // Precondition: channel < format().channelCount.
     float* channel(std::uint32_t channel) const noexcept { return channels_[channel].get(); }
 
 private:
     AudioFormat format_;
-    std::uint32_t frameCapacity_;
     std::vector<std::unique_ptr<float[]>> channels_;
 };
 

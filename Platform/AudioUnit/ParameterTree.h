@@ -68,7 +68,6 @@ class ParameterTree;
 
 class AudioUnitParameter final {
 public:
-    const ParameterSpec& spec() const noexcept { return spec_; }
     const std::string& identifier() const noexcept { return spec_.identifier; }
     const std::string& displayName() const noexcept { return spec_.displayName; }
     ParameterAddress address() const noexcept { return spec_.address; }

@@ -1,6 +1,7 @@
 #include "FolderOperations.h"
 
 #include "DomainError.h"
+#include "FileOperations.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -16,10 +17,6 @@
 namespace kovix::platform {
 
 namespace {
-
-std::string quoted(const std::filesystem::path& path) {
-    return "„" + path.filename().string() + "“";
-}
 
 // Closes on every exit.
 class Descriptor {
@@ -51,15 +48,20 @@ bool isRegular(const Descriptor& fd, const std::string& failedOperation) {
     return S_ISREG(status.st_mode);
 }
 
-// A descriptor of the regular file, or -1 when the path names anything else. The name is
-// judged first (a socket cannot even be opened), then the opened descriptor, in case the name
-// was swapped in between.
-Descriptor openRegularForReading(const std::filesystem::path& file,
+enum class Links { follow, refuse };
+
+// A descriptor of the regular file, or -1 when the path names anything else (with
+// Links::refuse, a symbolic link too). The name is judged first (a socket cannot even be
+// opened), then the opened descriptor, in case the name was swapped in between.
+Descriptor openRegularForReading(const std::filesystem::path& file, Links links,
                                  const std::string& failedOperation) {
+    const bool follow = links == Links::follow;
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) throw posixError(errno, failedOperation);
+    if ((follow ? ::stat(file.c_str(), &status) : ::lstat(file.c_str(), &status)) != 0)
+        throw posixError(errno, failedOperation);
     if (!S_ISREG(status.st_mode)) return Descriptor(-1);
-    Descriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    Descriptor fd(::open(file.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | (follow ? 0 : O_NOFOLLOW)));
     if (fd.get() < 0) throw posixError(errno, failedOperation);
     if (!isRegular(fd, failedOperation)) return Descriptor(-1);
     return fd;
@@ -107,8 +109,8 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& file,
                                            std::size_t maxBytes) {
-    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
-    Descriptor fd = openRegularForReading(file, failed);
+    const std::string failed = "Die Datei " + quotedName(file) + " konnte nicht gelesen werden.";
+    Descriptor fd = openRegularForReading(file, Links::refuse, failed);
     if (fd.get() < 0) return std::nullopt;
     std::string text(maxBytes, '\0');
     std::size_t size = 0;
@@ -123,8 +125,8 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file,
 
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable) {
-    const std::string failed = "Die Datei " + quoted(from) + " konnte nicht kopiert werden.";
-    Descriptor source = openRegularForReading(from, failed);
+    const std::string failed = "Die Datei " + quotedName(from) + " konnte nicht kopiert werden.";
+    Descriptor source = openRegularForReading(from, Links::follow, failed);
     if (source.get() < 0) return false;
     Descriptor target = createNew(to, failed);
     try {
@@ -143,7 +145,8 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
 }
 
 void writeDurableFile(const std::filesystem::path& file, const std::string& text) {
-    const std::string failed = "Die Datei " + quoted(file) + " konnte nicht geschrieben werden.";
+    const std::string failed =
+        "Die Datei " + quotedName(file) + " konnte nicht geschrieben werden.";
     Descriptor fd = createNew(file, failed);
     try {
         writeAll(fd.get(), text.data(), text.size(), failed);
@@ -154,27 +157,52 @@ void writeDurableFile(const std::filesystem::path& file, const std::string& text
     }
 }
 
-void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
-    const std::string failed = "Der Ordner " + quoted(to) + " konnte nicht ersetzt werden.";
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+int systemRename(const char* from, const char* to, unsigned flags) noexcept {
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+}
+
+namespace {
+
+bool refusedFlag(int error) noexcept {
+    return error == EINVAL || error == ENOSYS;
+}
+
+// Puts `from` in place of the existing `to`: exchanged where the file system can, else moved
+// aside, moved in, and moved back when moving in fails.
+void replaceExisting(const std::filesystem::path& from, const std::filesystem::path& to,
+                     const RenameCall& rename, const std::string& failed) {
+    if (rename(from.c_str(), to.c_str(), RENAME_EXCHANGE) == 0) return;
+    if (!refusedFlag(errno)) throw posixError(errno, failed);
+    const std::filesystem::path aside = from.string() + "-old";
+    if (rename(to.c_str(), aside.c_str(), 0) != 0) throw posixError(errno, failed);
+    if (rename(from.c_str(), to.c_str(), 0) != 0) {
+        const int error = errno;
+        rename(aside.c_str(), to.c_str(), 0);
+        throw posixError(error, failed);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(aside, ignored);
+}
+
+} // namespace
+
+void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const RenameCall& rename) {
+    const std::string failed = "Der Ordner " + quotedName(to) + " konnte nicht ersetzt werden.";
+    if (rename(from.c_str(), to.c_str(), RENAME_NOREPLACE) == 0) {
         // No item at `to`: the new folder simply took the name.
     } else if (errno == EEXIST) {
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) != 0) {
-            if (errno != EINVAL && errno != ENOSYS) throw posixError(errno, failed);
-            // This file system cannot exchange: move aside, move in, restore on failure.
-            const std::filesystem::path aside = from.string() + "-old";
-            if (::rename(to.c_str(), aside.c_str()) != 0) throw posixError(errno, failed);
-            if (::rename(from.c_str(), to.c_str()) != 0) {
-                const int error = errno;
-                ::rename(aside.c_str(), to.c_str());
-                throw posixError(error, failed);
-            }
-            std::error_code ignored;
-            std::filesystem::remove_all(aside, ignored);
-        }
-    } else if (errno == EINVAL || errno == ENOSYS) {
-        // No renameat2 flags here: a plain rename onto a missing name.
-        if (::rename(from.c_str(), to.c_str()) != 0) throw posixError(errno, failed);
+        replaceExisting(from, to, rename, failed);
+    } else if (refusedFlag(errno)) {
+        // This file system takes no renameat2 flags (NFS, CIFS, many FUSE mounts): a plain
+        // rename onto an existing package would fail with ENOTEMPTY, so look first.
+        struct stat status {};
+        if (::lstat(to.c_str(), &status) == 0)
+            replaceExisting(from, to, rename, failed);
+        else if (errno != ENOENT)
+            throw posixError(errno, failed);
+        else if (rename(from.c_str(), to.c_str(), 0) != 0)
+            throw posixError(errno, failed);
     } else {
         throw posixError(errno, failed);
     }

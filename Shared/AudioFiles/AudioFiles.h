@@ -71,8 +71,10 @@ using FileMeasurement = std::function<models::Profile(const std::filesystem::pat
 // with normalisation), the best pass written as an integer WAV with a static gain, its peak
 // measured again and the gain lowered while it lies above the ceiling (at most three writes),
 // then the destination replaced or created. Throws MasterError(sameFile | silent | unsupported |
-// allocation), the peak-check error (domain "KOVIXMaster.Export", code 2) or a platform error;
-// on every failure the destination is unchanged and no temporary item remains.
+// allocation), the peak-check error (domain "KOVIXMaster.Export", code 2) or a platform error,
+// whose text names the destination, never a work file; on every failure the destination is
+// unchanged and no temporary item remains. A destination written with a trailing "/" names the
+// item before it.
 models::ExportResult exportMaster(const std::filesystem::path& source,
                                   const std::filesystem::path& destination,
                                   const models::Session& session, const Progress& progress,

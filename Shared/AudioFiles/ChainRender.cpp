@@ -43,6 +43,34 @@ void processAndWrite(KMKernel* kernel, ChannelBlock& output, std::uint32_t n,
     counters.framesToWrite -= w;
 }
 
+// Streams the source through the kernel into a new float WAV at `file`.
+void writeRender(platform::AudioFileReader& source, const std::filesystem::path& sourceFile,
+                 KMKernel* kernel, const std::filesystem::path& file,
+                 const AudioFiles::Progress& progress, const AudioIO& io, KMAnalyzer* measure) {
+    const bool mono = source.channelCount() == 1;
+    ChannelBlock input(source.channelCount(), AudioFiles::blockFrames);
+    ChannelBlock output(2, AudioFiles::blockFrames);
+    auto writer = io.createWriter(file, {source.sampleRate(), 2, 32, true});
+
+    const std::uint32_t latency = KMLatency(kernel);
+    RenderCounters counters{latency, source.lengthFrames()};
+    {
+        const dsp::DenormalsOff denormalsOff;
+        while (const std::uint32_t n = readBlock(source, input, sourceFile)) {
+            for (std::uint32_t side = 0; side < 2; ++side)
+                std::copy_n(input.channel(mono ? 0 : side), n, output.channel(side));
+            processAndWrite(kernel, output, n, counters, *writer, measure);
+            progress(readFraction(source));
+        }
+        // The flush: L frames of silence push the last L frames out of the look-ahead.
+        // L is at most 4,094 frames, so it fits one block.
+        std::fill_n(output.channel(0), latency, 0.0f);
+        std::fill_n(output.channel(1), latency, 0.0f);
+        processAndWrite(kernel, output, latency, counters, *writer, measure);
+    }
+    writer->close();
+}
+
 } // namespace
 
 bool sameLocation(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -56,10 +84,6 @@ void renderThroughChain(platform::AudioFileReader& source, const std::filesystem
                         const std::filesystem::path& destination, const ChainValues& chain,
                         const AudioFiles::Progress& progress, const AudioIO& io,
                         KMAnalyzer* measure) {
-    const bool mono = source.channelCount() == 1;
-    ChannelBlock input(source.channelCount(), AudioFiles::blockFrames);
-    ChannelBlock output(2, AudioFiles::blockFrames);
-
     models::DSPBox box(source.sampleRate());
     box.apply(chain.settings);
     models::applyEQ(chain.bands, box.handle());
@@ -67,26 +91,10 @@ void renderThroughChain(platform::AudioFileReader& source, const std::filesystem
     models::applyDynamics(chain.dynamics, box.handle());
 
     const RemovedOnExit temporary(hiddenSibling(destination, "master-", ".wav"));
-    auto writer = io.createWriter(temporary.path(), {source.sampleRate(), 2, 32, true});
-
-    const std::uint32_t latency = KMLatency(box.handle());
-    RenderCounters counters{latency, source.lengthFrames()};
-    {
-        const platform::DenormalsOff denormalsOff;
-        while (const std::uint32_t n = readBlock(source, input, sourceFile)) {
-            for (std::uint32_t side = 0; side < 2; ++side)
-                std::copy_n(input.channel(mono ? 0 : side), n, output.channel(side));
-            processAndWrite(box.handle(), output, n, counters, *writer, measure);
-            progress(readFraction(source));
-        }
-        // The flush: L frames of silence push the last L frames out of the look-ahead.
-        // L is at most 4,094 frames, so it fits one block.
-        std::fill_n(output.channel(0), latency, 0.0f);
-        std::fill_n(output.channel(1), latency, 0.0f);
-        processAndWrite(box.handle(), output, latency, counters, *writer, measure);
-    }
-    writer->close();
-    platform::replaceOrMove(temporary.path(), destination);
+    namingChosenFile(std::span(&temporary.path(), 1), destination, [&] {
+        writeRender(source, sourceFile, box.handle(), temporary.path(), progress, io, measure);
+        platform::replaceOrMove(temporary.path(), destination);
+    });
 }
 
 } // namespace kovix::audio

@@ -11,27 +11,40 @@
 namespace kovix::audio {
 
 DecodedSource::DecodedSource(platform::AudioFileReader& reader, const std::filesystem::path& file)
-    : sampleRate_(reader.sampleRate()) {
-    ChannelBlock block(reader.channelCount(), AudioFiles::blockFrames);
+    : channelCount_(reader.channelCount()), sampleRate_(reader.sampleRate()) {
+    ChannelBlock block(channelCount_, AudioFiles::blockFrames);
     try {
-        channels_.resize(reader.channelCount());
-        for (auto& channel : channels_)
-            channel.reserve(std::size_t(std::max<std::int64_t>(reader.lengthFrames(), 0)));
-        while (const std::uint32_t n = readBlock(reader, block, file))
-            for (std::uint32_t c = 0; c < channels_.size(); ++c)
-                channels_[c].insert(channels_[c].end(), block.channel(c), block.channel(c) + n);
+        while (const std::uint32_t n = readBlock(reader, block, file)) append(block, n);
     } catch (const std::bad_alloc&) {
         throw models::MasterError(models::MasterError::Kind::allocation);
     }
-    length_ = std::int64_t(channels_[0].size());
+}
+
+void DecodedSource::append(ChannelBlock& block, std::uint32_t frames) {
+    for (std::uint32_t done = 0; done < frames;) {
+        const auto offset = std::size_t(length_ % pieceFrames);
+        if (offset == 0) pieces_.emplace_back(std::size_t(channelCount_) * pieceFrames);
+        const auto n = std::min<std::size_t>(frames - done, pieceFrames - offset);
+        for (std::uint32_t c = 0; c < channelCount_; ++c)
+            std::copy_n(block.channel(c) + done, n,
+                        pieces_.back().data() + c * pieceFrames + offset);
+        done += std::uint32_t(n);
+        length_ += std::int64_t(n);
+    }
 }
 
 std::uint32_t DecodedSource::read(float* const* channels, std::uint32_t capacity) {
-    const auto n = std::uint32_t(std::min<std::int64_t>(capacity, length_ - position_));
-    for (std::size_t c = 0; c < channels_.size(); ++c)
-        std::copy_n(channels_[c].data() + position_, n, channels[c]);
-    position_ += n;
-    return n;
+    const auto frames = std::uint32_t(std::min<std::int64_t>(capacity, length_ - position_));
+    for (std::uint32_t done = 0; done < frames;) {
+        const auto& piece = pieces_[std::size_t(position_ / pieceFrames)];
+        const auto offset = std::size_t(position_ % pieceFrames);
+        const auto n = std::min<std::size_t>(frames - done, pieceFrames - offset);
+        for (std::uint32_t c = 0; c < channelCount_; ++c)
+            std::copy_n(piece.data() + c * pieceFrames + offset, n, channels[c] + done);
+        done += std::uint32_t(n);
+        position_ += std::int64_t(n);
+    }
+    return frames;
 }
 
 PassSource::PassSource(const std::filesystem::path& file, const AudioIO& io)

@@ -4,6 +4,7 @@
 
 #include "AudioFileReader.h"
 #include "AudioIO.h"
+#include "ChannelBlock.h"
 
 #include <filesystem>
 #include <memory>
@@ -18,12 +19,14 @@ public:
     static constexpr std::int64_t sampleBudget = std::int64_t(1) << 28;
 
     // Decodes the whole of an open reader (checked like every block read: audio ending early is
-    // a read error). Throws MasterError(allocation) when the memory cannot be had.
+    // a read error). Memory is taken as the audio arrives, never from the stated length, which a
+    // compressed file's header may overstate. Throws MasterError(allocation) when the memory
+    // cannot be had.
     DecodedSource(platform::AudioFileReader& reader, const std::filesystem::path& file);
 
     void rewind() noexcept { position_ = 0; }
 
-    std::uint32_t channelCount() const noexcept override { return std::uint32_t(channels_.size()); }
+    std::uint32_t channelCount() const noexcept override { return channelCount_; }
     double sampleRate() const noexcept override { return sampleRate_; }
     std::int64_t lengthFrames() const noexcept override { return length_; }
     std::int64_t framePosition() const noexcept override { return position_; }
@@ -31,7 +34,14 @@ public:
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override;
 
 private:
-    std::vector<std::vector<float>> channels_;
+    // Fixed-size pieces, so growing never copies the audio decoded so far (which would hold it
+    // twice for a moment). Each piece holds pieceFrames frames of every channel, one after the
+    // other.
+    static constexpr std::size_t pieceFrames = std::size_t(1) << 16;
+    void append(ChannelBlock& block, std::uint32_t frames);
+
+    std::vector<std::vector<float>> pieces_;
+    std::uint32_t channelCount_;
     double sampleRate_;
     std::int64_t length_ = 0;
     std::int64_t position_ = 0;

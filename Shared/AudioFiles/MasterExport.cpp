@@ -7,6 +7,7 @@
 #include "DecodedSource.h"
 #include "TemporaryItems.h"
 
+#include "FileNameText.h"
 #include "FileOperations.h"
 #include "MasterError.h"
 
@@ -15,6 +16,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kovix::audio::AudioFiles {
 
@@ -38,7 +40,7 @@ struct AnalyzerCloser {
 class LoudnessAim {
 public:
     explicit LoudnessAim(const models::Session& session)
-        : lufsMode_(session.loudnessMode == "LUFS"),
+        : lufsMode_(session.loudnessMode == models::LoudnessMode::lufs),
           truePeak_(session.sound.truePeak),
           normalize_(session.exportOptions.normalize),
           target(lufsMode_ ? session.targetLUFS : session.targetRMS),
@@ -85,41 +87,42 @@ models::Profile renderPass(PassSource& source, const std::filesystem::path& sour
     return profile;
 }
 
-} // namespace
+std::filesystem::path passFile(const std::filesystem::path& workFolder, int pass) {
+    return workFolder / ("pass-" + std::to_string(pass) + ".wav");
+}
 
-models::ExportResult exportMaster(const std::filesystem::path& source,
-                                  const std::filesystem::path& destination,
-                                  const models::Session& session, const Progress& progress,
-                                  const AudioIO& io, const FileMeasurement& measureWritten) {
-    if (sameLocation(source, destination))
-        throw models::MasterError(models::MasterError::Kind::sameFile);
+// The pass kept for the integer write: its file and its measurement.
+struct BestPass {
+    std::filesystem::path file;
+    models::Profile profile;
+};
 
-    // Declared before the final temporary file, so it is removed after it.
-    const RemovedOnExit workFolder(createScratchFolder("KOVIXMaster-"));
-    const LoudnessAim aim(session);
+// One pass, or with normalisation up to six, each moving the makeup towards the target; the
+// pass closest to the target is kept (an equal error keeps the earlier one).
+BestPass renderPasses(const std::filesystem::path& source, const std::filesystem::path& workFolder,
+                      const models::Session& session, const LoudnessAim& aim,
+                      const Progress& progress, const AudioIO& io) {
     const int passes = session.exportOptions.normalize ? passesWithNormalisation : 1;
     models::Settings passSettings = session.settings;
-    std::optional<std::filesystem::path> bestPass;
-    std::optional<models::Profile> bestProfile;
+    std::optional<BestPass> best;
     double bestError = std::numeric_limits<double>::infinity();
 
     PassSource passSource(source, io);
     for (int p = 0; p < passes; ++p) {
         const double makeup = passSettings.makeup;
-        const auto passFile = workFolder.path() / ("pass-" + std::to_string(p) + ".wav");
+        const auto file = passFile(workFolder, p);
         const auto profile = renderPass(
-            passSource, source, passFile, passSettings, session,
+            passSource, source, file, passSettings, session,
             [&](double f) { progress((p + f) / passes * 0.75); }, io);
         const double error = aim.error(profile);
         // Only the best pass is kept on disk: six passes of a long song would otherwise fill
         // the temporary folder (often memory) with renders that are never written.
-        if (!bestPass || error < bestError) {
-            if (bestPass) platform::removeItem(*bestPass);
-            bestPass = passFile;
-            bestProfile = profile;
+        if (!best || error < bestError) {
+            if (best) platform::removeItem(best->file);
+            best = BestPass{file, profile};
             bestError = error;
         } else {
-            platform::removeItem(passFile);
+            platform::removeItem(file);
         }
         if (!session.exportOptions.normalize || error <= loudnessTolerance) break;
 
@@ -129,36 +132,62 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
         if (std::fabs(next - makeup) < smallestMakeupChange) break;
         passSettings.makeup = static_cast<float>(next);
     }
-    if (!bestPass || !bestProfile) throw models::MasterError(models::MasterError::Kind::silent);
+    if (!best) throw models::MasterError(models::MasterError::Kind::silent);
+    return *best;
+}
 
-    double gain = aim.gain(*bestProfile);
-    const RemovedOnExit finalFile(hiddenSibling(destination, "export-", ".wav"));
-    std::optional<models::Profile> finalProfile;
-    for (int attempt = 0; attempt < integerWrites; ++attempt) {
-        platform::removeItem(finalFile.path());
+// Writes the best pass as an integer file with the static gain, measures it and lowers the gain
+// while its peak lies above the ceiling, at most three writes. Returns the accepted measurement.
+models::Profile writeWithinCeiling(const BestPass& best, const std::filesystem::path& file,
+                                   const models::Session& session, const LoudnessAim& aim,
+                                   const Progress& progress, const AudioIO& io,
+                                   const FileMeasurement& measureWritten) {
+    double gain = aim.gain(best.profile);
+    for (int attempt = 1;; ++attempt) {
+        platform::removeItem(file);
         writePCM(
-            *bestPass, finalFile.path(), gain, session.exportOptions,
+            best.file, file, gain, session.exportOptions,
             [&](double f) { progress(0.75 + 0.2 * f); }, io);
-        const auto written = measureWritten ? measureWritten(finalFile.path())
+        const auto written = measureWritten ? measureWritten(file)
                                             : analyze(
-                                                  finalFile.path(), [](double) {}, io);
+                                                  file, [](double) {}, io);
         const double peak = aim.peak(written);
-        if (peak <= aim.ceiling + peakTolerance) {
-            finalProfile = written;
-            break;
-        }
-        if (attempt == integerWrites - 1) throw peakCheckError();
+        if (peak <= aim.ceiling + peakTolerance) return written;
+        if (attempt == integerWrites) throw peakCheckError();
         gain -= peak - aim.ceiling + ceilingMargin;
     }
-    if (!finalProfile) throw models::MasterError(models::MasterError::Kind::silent);
+}
 
-    platform::replaceOrMove(finalFile.path(), destination);
-    finalProfile->name = destination.filename().string();
+} // namespace
+
+models::ExportResult exportMaster(const std::filesystem::path& source,
+                                  const std::filesystem::path& chosenDestination,
+                                  const models::Session& session, const Progress& progress,
+                                  const AudioIO& io, const FileMeasurement& measureWritten) {
+    const auto destination = platform::chosenItem(chosenDestination);
+    if (sameLocation(source, destination))
+        throw models::MasterError(models::MasterError::Kind::sameFile);
+
+    // Declared before the final temporary file, so it is removed after it.
+    const RemovedOnExit workFolder(createScratchFolder("KOVIXMaster-"));
+    const RemovedOnExit finalFile(hiddenSibling(destination, "export-", ".wav"));
+    const LoudnessAim aim(session);
+    std::vector<std::filesystem::path> workItems{finalFile.path()};
+    for (int p = 0; p < passesWithNormalisation; ++p)
+        workItems.push_back(passFile(workFolder.path(), p));
+    models::Profile finalProfile = namingChosenFile(workItems, destination, [&] {
+        const BestPass best = renderPasses(source, workFolder.path(), session, aim, progress, io);
+        auto accepted =
+            writeWithinCeiling(best, finalFile.path(), session, aim, progress, io, measureWritten);
+        platform::replaceOrMove(finalFile.path(), destination);
+        return accepted;
+    });
+    finalProfile.name = models::fileNameText(destination);
     progress(1.0);
-    return models::ExportResult{destination.filename().string(),
-                                *finalProfile,
+    return models::ExportResult{finalProfile.name,
+                                finalProfile,
                                 aim.target,
-                                session.loudnessMode,
+                                std::string(rawValue(session.loudnessMode)),
                                 session.exportOptions.bits,
                                 session.exportOptions.normalize,
                                 aim.ceiling};

@@ -1,6 +1,7 @@
 #include "MasterProjectStore.h"
 
 #include "AudioErrors.h"
+#include "FileNameText.h"
 #include "FileOperations.h"
 #include "FolderOperations.h"
 #include "MasterError.h"
@@ -34,9 +35,10 @@ DomainError missingAudioError(std::string_view stemName) {
                            ". Bitte erneut laden.");
 }
 
-// The extension without its full stop; empty when there is none.
+// The extension without its full stop, as text (the copy in the package is named with it, and
+// the manifest must be UTF-8); empty when there is none.
 std::string extensionOf(const std::filesystem::path& file) {
-    const std::string extension = file.extension().string();
+    const std::string extension = models::fileNameText(file.extension());
     return extension.empty() ? extension : extension.substr(1);
 }
 
@@ -45,7 +47,11 @@ std::string encodeManifest(const Manifest& manifest) {
     document["format"] = manifest.format;
     document["session"] = models::sessionToJson(manifest.session);
     if (manifest.stereoFile) document["stereoFile"] = *manifest.stereoFile;
-    return document.dump();
+    try {
+        return document.dump();
+    } catch (const nlohmann::ordered_json::exception& error) { // text that is not UTF-8
+        throw models::EncodingError({}, error.what());
+    }
 }
 
 Manifest decodeManifest(const std::string& text) {
@@ -124,14 +130,17 @@ void copyIn(const models::AudioAsset& asset, const std::filesystem::path& target
 
 } // namespace
 
-void save(const std::filesystem::path& destination, const models::Session& session,
+void save(const std::filesystem::path& chosen, const models::Session& session,
           const models::AudioAssets& assets,
           const std::shared_ptr<const models::AudioAsset>& stereo) {
-    const std::filesystem::path parent = std::filesystem::absolute(destination).parent_path();
-    const RemovedOnExit work(parent /
+    const auto destination = std::filesystem::absolute(platform::chosenItem(chosen));
+    const RemovedOnExit work(destination.parent_path() /
                              (".project-" + models::Uuid::random().text() + ".koviproject"));
     const auto audio = work.path() / "Audio";
-    platform::createFolder(audio);
+    const auto manifestFile = work.path() / "Project.json";
+    // Errors of the work folder's own steps name the package the user chose.
+    const std::filesystem::path workItems[] = {work.path(), audio, manifestFile};
+    namingChosenFile(workItems, destination, [&] { platform::createFolder(audio); });
 
     Manifest manifest{.format = 1, .session = session.validated(), .stereoFile = std::nullopt};
     for (auto& stem : manifest.session.stems) {
@@ -146,9 +155,11 @@ void save(const std::filesystem::path& destination, const models::Session& sessi
         copyIn(*stereo, audio / name);
         manifest.stereoFile = name;
     }
-    platform::writeDurableFile(work.path() / "Project.json", encodeManifest(manifest));
+    const std::string text = encodeManifest(manifest);
+    namingChosenFile(workItems, destination,
+                     [&] { platform::writeDurableFile(manifestFile, text); });
     // Exchanged in as a whole; an old package ends up at the work path and goes with it.
-    platform::replaceFolder(work.path(), std::filesystem::absolute(destination));
+    platform::replaceFolder(work.path(), destination);
 }
 
 Loaded load(const std::filesystem::path& package, const AudioIO& io) {
@@ -158,6 +169,7 @@ Loaded load(const std::filesystem::path& package, const AudioIO& io) {
     if (manifest.format != 1) refuse();
     Loaded loaded{.session = manifest.session.validated(), .assets = {}, .stereo = nullptr};
 
+    if (loaded.session.stems.empty() && !manifest.stereoFile) return loaded; // "Audio" not needed
     const auto workspace = std::make_shared<const models::ProjectWorkspace>();
     const auto root = resolved(package);
     const auto audio = resolved(package / "Audio");

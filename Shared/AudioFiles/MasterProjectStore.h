@@ -8,11 +8,12 @@
 //   the POSIX domain); the manifest's EncodingError. The destination is the old package or the
 //   new one, never a mixture, and nothing of the work remains after any failure.
 // - load: MasterError(invalidPreset) for every fault of the manifest or the layout (not a
-//   regular file, 2,000,000 bytes or more, format other than 1, a session that does not
-//   validate, an unsafe file name, a link out of the package or of "Audio", an audio entry that
-//   is not a regular file); the manifest's DecodingError for text that is not a manifest; the
-//   errors of AudioFiles::open for a copy that is not usable audio; file-system errors. Nothing
-//   is left behind after a failure.
+//   regular file or a symbolic link, 2,000,000 bytes or more, format other than 1, a session
+//   that does not validate, an unsafe file name, a link out of the package or of "Audio", an
+//   audio entry that is not a regular file); the manifest's DecodingError for text that is not a
+//   manifest; the errors of AudioFiles::open for a copy that is not usable audio; file-system
+//   errors ("Audio" is needed only when the manifest names files). Nothing is left behind after
+//   a failure.
 #pragma once
 
 #include "AudioFiles.h"

@@ -2,6 +2,7 @@
 #include "ChannelBlock.h"
 
 #include "DenormalsOff.h"
+#include "FileNameText.h"
 #include "KMEngine.h"
 #include "MasterError.h"
 
@@ -32,14 +33,14 @@ models::Profile analyze(const std::filesystem::path& file, const Progress& progr
     std::unique_ptr<KMAnalyzer, AnalyzerCloser> analyzer(KMAnalyzerCreate(reader->sampleRate()));
     if (!analyzer) throw models::MasterError(models::MasterError::Kind::allocation);
 
-    const platform::DenormalsOff denormalsOff;
+    const dsp::DenormalsOff denormalsOff;
     const bool stereo = reader->channelCount() == 2;
     while (const std::uint32_t frames = readBlock(*reader, block, file)) {
         KMAnalyzerProcess(analyzer.get(), block.channel(0), block.channel(stereo ? 1 : 0), frames);
         progress(readFraction(*reader));
     }
     auto profile =
-        models::Profile::fromAnalysis(file.filename().string(), KMAnalyzerResult(analyzer.get()));
+        models::Profile::fromAnalysis(models::fileNameText(file), KMAnalyzerResult(analyzer.get()));
     if (!profile.usable()) throw models::MasterError(models::MasterError::Kind::silent);
     return profile;
 }

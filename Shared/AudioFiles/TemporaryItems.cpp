@@ -23,6 +23,20 @@ std::filesystem::path createScratchFolder(std::string_view prefix) {
     return folder;
 }
 
+platform::DomainError namingChosenFile(const platform::DomainError& error,
+                                       std::span<const std::filesystem::path> workItems,
+                                       const std::filesystem::path& chosen) {
+    std::string text(error.description());
+    const std::string shown = platform::quotedName(chosen);
+    for (const auto& item : workItems) {
+        const std::string hidden = platform::quotedName(item);
+        for (auto at = text.find(hidden); at != std::string::npos;
+             at = text.find(hidden, at + shown.size()))
+            text.replace(at, hidden.size(), shown);
+    }
+    return platform::DomainError(error.domain(), error.code(), text);
+}
+
 RemovedOnExit::~RemovedOnExit() {
     platform::removeItem(path_);
 }

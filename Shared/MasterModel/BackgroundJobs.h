@@ -1,15 +1,15 @@
 // The model's job runner, included only by the command files that start jobs.
 //
-// The work runs on the model's own thread pool over values copied on the main thread; it must
+// The work runs on a thread of the model's own over values copied on the main thread; it must
 // not touch the model. Its progress (throttled) and its outcome are handed to the main thread,
 // where a guarded pointer, read only there, drops them when the model has ended.
 #pragma once
 
+#include "JobThreads.h"
 #include "MasterModel.h"
 #include "ProgressThrottle.h"
 
 #include <QPointer>
-#include <QThreadPool>
 
 #include <exception>
 #include <optional>

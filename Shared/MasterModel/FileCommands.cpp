@@ -9,6 +9,8 @@
 #include "StemPreview.h"
 #include "StemSum.h"
 
+#include <utility>
+
 namespace kovix::workflow {
 
 namespace {
@@ -28,24 +30,50 @@ models::Session exported(models::Session session) {
     return session;
 }
 
+// Marks a panel as open for as long as it runs.
+class OpenPanel {
+public:
+    explicit OpenPanel(bool& flag) : flag_(flag), outer_(std::exchange(flag, true)) {}
+    ~OpenPanel() { flag_ = outer_; }
+    OpenPanel(const OpenPanel&) = delete;
+    OpenPanel& operator=(const OpenPanel&) = delete;
+
+private:
+    bool& flag_;
+    bool outer_;
+};
+
 } // namespace
+
+std::vector<std::filesystem::path> MasterModel::askToOpen(const PanelRequest& request) {
+    const OpenPanel open(panelOpen_);
+    return files_.panels->open(request);
+}
+
+std::optional<std::filesystem::path> MasterModel::askToSave(const PanelRequest& request) {
+    const OpenPanel open(panelOpen_);
+    return files_.panels->save(request);
+}
 
 void MasterModel::exportWAV() {
     if (stemMode()) {
         exportStemWAV();
         return;
     }
-    if (!source_) {
-        setError(QStringLiteral(
-            "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
-        return;
-    }
+    const auto haveSong = [this] {
+        if (!source_)
+            setError(QStringLiteral(
+                "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
+        return source_.has_value();
+    };
+    if (!haveSong()) return;
     const auto destination =
-        files_.panels->save({.kind = PanelKind::wav,
-                             .filters = wavPatterns(),
-                             .proposedName = QString::fromStdString(source_->stem().string()) +
-                                             QStringLiteral("-Master.wav")});
-    if (!destination) return;
+        askToSave({.kind = PanelKind::wav,
+                   .filters = wavPatterns(),
+                   .proposedName = QString::fromStdString(source_->stem().string()) +
+                                   QStringLiteral("-Master.wav")});
+    // A job that ended while the panel was open may have taken the song away.
+    if (!destination || !haveSong()) return;
     run<models::ExportResult>(
         QStringLiteral("Master wird berechnet, normalisiert und geprüft …"),
         [source = *source_, destination = *destination,
@@ -61,15 +89,16 @@ void MasterModel::exportWAV() {
 }
 
 void MasterModel::exportStemWAV() {
-    if (session_.stems.empty()) {
-        setError(QStringLiteral("Bitte zuerst Stems laden."));
-        return;
-    }
-    const auto destination =
-        files_.panels->save({.kind = PanelKind::wav,
-                             .filters = wavPatterns(),
-                             .proposedName = QStringLiteral("Stem-Master.wav")});
-    if (!destination) return;
+    const auto haveStems = [this] {
+        if (session_.stems.empty()) setError(QStringLiteral("Bitte zuerst Stems laden."));
+        return !session_.stems.empty();
+    };
+    if (!haveStems()) return;
+    const auto destination = askToSave({.kind = PanelKind::wav,
+                                        .filters = wavPatterns(),
+                                        .proposedName = QStringLiteral("Stem-Master.wav")});
+    // A job that ended while the panel was open may have taken the stems away.
+    if (!destination || !haveStems()) return;
     run<models::ExportResult>(
         QStringLiteral("Stems zusammenführen und Master exportieren …"),
         [session = exported(session_), assets = stemAssets_,
@@ -85,10 +114,9 @@ void MasterModel::exportStemWAV() {
 }
 
 void MasterModel::saveProject() {
-    const auto destination =
-        files_.panels->save({.kind = PanelKind::projectSave,
-                             .filters = projectPatterns(),
-                             .proposedName = QStringLiteral("Mein Master.koviproject")});
+    const auto destination = askToSave({.kind = PanelKind::projectSave,
+                                        .filters = projectPatterns(),
+                                        .proposedName = QStringLiteral("Mein Master.koviproject")});
     if (!destination) return;
     run<bool>(
         QStringLiteral("Projekt mit Audiodateien speichern …"),
@@ -104,19 +132,18 @@ void MasterModel::saveProject() {
 }
 
 void MasterModel::openProject() {
-    const auto chosen =
-        files_.panels->open({.kind = PanelKind::project, .filters = projectPatterns()});
+    const auto chosen = askToOpen({.kind = PanelKind::project, .filters = projectPatterns()});
     if (!chosen.empty()) openProjectURL(chosen.front());
 }
 
 void MasterModel::openProjectURL(const std::filesystem::path& package) {
-    if (isPlugin() || busy_) return;
+    if (isPlugin() || busy_ || panelOpen_) return;
     run<audio::MasterProjectStore::Loaded>(
         QStringLiteral("Projekt und Audiodateien öffnen …"),
         [package](const JobProgress& progress) {
             auto loaded = audio::MasterProjectStore::load(package);
             // Stems that cannot play together fail here, before the model changes.
-            if (loaded.session.mode == "Stems" && !loaded.session.stems.empty())
+            if (loaded.session.mode == models::Mode::stems && !loaded.session.stems.empty())
                 audio::StemAudioCache(loaded.session.stems, loaded.assets, progress);
             return loaded;
         },
@@ -129,8 +156,9 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
                 stereoAsset_ = loaded.stereo;
                 source_ = stereoAsset_ ? std::optional(stereoAsset_->url()) : std::nullopt;
                 setSession(std::move(loaded.session));
-                stereoProfile_ =
-                    session_.mode == "Stereo" ? session_.song : std::optional<models::Profile>();
+                stereoProfile_ = session_.mode == models::Mode::stereo
+                                     ? session_.song
+                                     : std::optional<models::Profile>();
                 setSelectedStemID(std::nullopt);
                 undoStack_.clear();
                 redoStack_.clear();

@@ -5,18 +5,20 @@
 #include "BackgroundJobs.h"
 
 #include "AudioFiles.h"
+#include "FileNameText.h"
 #include "RealtimePreview.h"
 #include "StemPreview.h"
 #include "StemSum.h"
 
 #include <algorithm>
+#include <string>
 
 namespace kovix::workflow {
 
 namespace {
 
 constexpr std::size_t maximumStems = 16;
-constexpr qsizetype maximumStemNameLength = 200;
+constexpr std::size_t maximumStemNameLength = 200;
 
 QStringList patterns(std::initializer_list<const char*> extensions) {
     QStringList list;
@@ -33,10 +35,10 @@ void MasterModel::importAudio(bool reference) {
         return;
     }
     const auto chosen =
-        files_.panels->open({.kind = PanelKind::audio,
-                             .message = reference ? QStringLiteral("Referenzsong auswählen")
-                                                  : QStringLiteral("Ungemasterten Mix auswählen"),
-                             .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
+        askToOpen({.kind = PanelKind::audio,
+                   .message = reference ? QStringLiteral("Referenzsong auswählen")
+                                        : QStringLiteral("Ungemasterten Mix auswählen"),
+                   .filters = patterns({"mp3", "wav", "aif", "aiff", "m4a"})});
     if (chosen.empty()) return;
     const std::filesystem::path file = chosen.front();
     commitHistory(); // pending edits become their own step before the import
@@ -87,7 +89,7 @@ void MasterModel::analyzeStemSum() {
 
 void MasterModel::importStems() {
     if (isPlugin()) return;
-    const auto chosen = files_.panels->open(
+    const auto chosen = askToOpen(
         {.kind = PanelKind::audioFiles,
          .message = QStringLiteral(
              "Stems mit gleichem Startpunkt und gleicher Abtastrate auswählen (maximal 16)."),
@@ -101,12 +103,14 @@ void MasterModel::importStems() {
     stop();
     stemPreview_.reset();
     models::Session session = session_;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     models::AudioAssets assets = stemAssets_;
     for (const auto& file : chosen) {
-        const QString name =
-            QString::fromStdString(file.stem().string()).left(maximumStemNameLength);
-        models::StemTrack stem(name.toStdString(), file.filename().string());
+        // Counted in characters (code points), so a cut never splits one.
+        std::u32string name = QString::fromStdString(file.stem().string()).toStdU32String();
+        if (name.size() > maximumStemNameLength) name.resize(maximumStemNameLength);
+        models::StemTrack stem(QString::fromStdU32String(name).toStdString(),
+                               models::fileNameText(file));
         assets[stem.id] = std::make_shared<const models::AudioAsset>(file);
         session.stems.push_back(std::move(stem));
     }
@@ -128,14 +132,12 @@ void MasterModel::importStems() {
         });
 }
 
-void MasterModel::setMode(const QString& mode) {
-    if (isPlugin() || (mode != QStringLiteral("Stereo") && mode != QStringLiteral("Stems")) ||
-        QString::fromStdString(session_.mode) == mode)
-        return;
+void MasterModel::setMode(models::Mode mode) {
+    if (isPlugin() || mode == models::Mode::unknown || session_.mode == mode) return;
     stop();
-    const bool stems = mode == QStringLiteral("Stems");
+    const bool stems = mode == models::Mode::stems;
     editSession([&](models::Session& s) {
-        s.mode = mode.toStdString();
+        s.mode = mode;
         s.song = stems ? std::nullopt : stereoProfile_;
     });
     setSelectedStemID(std::nullopt);

@@ -2,11 +2,11 @@
 // hand-over to the effect unit.
 #include "MasterModel.h"
 
+#include "JobThreads.h"
+
 #include "RealtimePreview.h"
 #include "StemPreview.h"
 #include "StoredSession.h"
-
-#include <QThreadPool>
 
 #include <algorithm>
 
@@ -26,7 +26,7 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
       unit_(std::move(unit)),
       signalReadout_([loop = loop_] { return loop->now(); }),
       files_(std::move(files)),
-      jobs_(std::make_unique<QThreadPool>()) {
+      jobs_(std::make_unique<JobThreads>()) {
     if (unit_) {
         if (auto snapshot = unit_->sessionSnapshot())
             session_ = std::move(*snapshot);
@@ -101,11 +101,11 @@ void MasterModel::setSelectedStemID(std::optional<models::Uuid> id) {
 // ---- What is being edited
 
 bool MasterModel::stemMode() const noexcept {
-    return !isPlugin() && session_.mode == "Stems";
+    return !isPlugin() && session_.mode == models::Mode::stems;
 }
 
 bool MasterModel::pluginStem() const noexcept {
-    return isPlugin() && session_.pluginRole == "Stem";
+    return isPlugin() && session_.pluginRole == models::PluginRole::stem;
 }
 
 std::optional<std::size_t> MasterModel::stemIndex() const noexcept {
@@ -178,6 +178,11 @@ void MasterModel::changed() {
     publishAudio();
     storeMetadata();
     updatePreview();
+}
+
+void MasterModel::setExportOptions(const models::ExportOptions& options) {
+    editSession([&](models::Session& s) { s.exportOptions = options; });
+    changed();
 }
 
 void MasterModel::publishAudio() {

@@ -13,12 +13,13 @@
 
 #include "FileServices.h"
 #include "MainLoop.h"
+#include "PreviewState.h"
 
 #include "AudioAsset.h"
 #include "MasterAudioUnit.h"
+#include "PlaybackReadout.h"
+#include "PluginSignalReadout.h"
 #include "Profile.h"
-#include "Readouts/PlaybackReadout.h"
-#include "Readouts/PluginSignalReadout.h"
 #include "Session.h"
 #include "StateDictionary.h"
 
@@ -33,7 +34,6 @@
 #include <memory>
 #include <optional>
 
-class QThreadPool;
 
 namespace kovix::audio {
 class RealtimePreview;
@@ -41,6 +41,8 @@ class StemPreview;
 } // namespace kovix::audio
 
 namespace kovix::workflow {
+
+class JobThreads;
 
 class MasterModel final : public QObject {
     Q_OBJECT
@@ -75,9 +77,7 @@ public:
     void setSelectedPreset(const QString& path);
     bool analyzing() const noexcept { return analyzing_; }
     const QString& analysisMessage() const noexcept { return analysisMessage_; }
-    const QString& playing() const noexcept {
-        return playing_;
-    } // "", "Master", "Original", "Pause"
+    PreviewState playing() const noexcept { return playing_; }
     const QString& exportSummary() const noexcept { return exportSummary_; }
     bool monitorMono() const noexcept { return monitorMono_; }
     void setMonitorMono(bool on);
@@ -132,10 +132,15 @@ public:
     void changed();
     // Plug-in only: the session becomes the unit's saved document.
     void storeMetadata();
+    // Writes the WAV export options and runs the change step, so the plug-in's saved document
+    // follows them like every other edit.
+    void setExportOptions(const models::ExportOptions& options);
 
     // ---- Edit history: one step per burst of edits, at most 100
     void undo();
     void redo();
+    // Pending edits become their own undo step now, not joined with the edits that follow.
+    void commitHistory();
 
     // ---- Suggestion and live analysis
     void suggest();
@@ -153,8 +158,8 @@ public:
     void removeBand(int index);
     void resetBand(int index);
     void resetEQ();
-    // Plug-in only: "Master" or "Stem".
-    void setPluginRole(const QString& role);
+    // Plug-in only; ignores `unknown`.
+    void setPluginRole(models::PluginRole role);
 
     // ---- Playback
     // Stops playback, drops pending preview builds and resets the readouts.
@@ -172,7 +177,8 @@ public:
     void importAudio(bool reference);
     void analyzeStemSum();
     void importStems();
-    void setMode(const QString& mode);
+    // Application only; ignores `unknown`.
+    void setMode(models::Mode mode);
     // Drops an edit that makes the stem invalid.
     void updateStem(models::Uuid id, const std::function<void(models::StemTrack&)>& edit);
     void removeStem(models::Uuid id);
@@ -185,7 +191,8 @@ public:
     void exportWAV();
     void saveProject();
     void openProject();
-    // Ignored in the plug-in and while a job runs.
+    // Ignored in the plug-in, while a job runs and while a panel is open (whose event loop
+    // would deliver it into the middle of another command).
     void openProjectURL(const std::filesystem::path& package);
     // The library folder (created when needed); throws a DomainError.
     std::filesystem::path presetFolder() const;
@@ -240,6 +247,10 @@ private:
              std::function<void(T)> done);
     void finishJob(const std::exception_ptr& failure);
     void exportStemWAV();
+    // The modal panels. Their event loop runs other events meanwhile: job outcomes arrive, and
+    // handed-over packages are refused while `panelOpen_` is set.
+    std::vector<std::filesystem::path> askToOpen(const PanelRequest& request);
+    std::optional<std::filesystem::path> askToSave(const PanelRequest& request);
     models::Session presetSession() const;
     void preparePreview();
     void prepareStems();
@@ -251,7 +262,6 @@ private:
 
     // Edit history
     void queueHistory();
-    void commitHistory();
     void restoreHistory(const models::Session& restored);
     void publishHistoryFlags();
 
@@ -290,7 +300,7 @@ private:
     float outputRMS_ = -180;
     float outputLUFS_ = -180;
     float outputPeak_ = -180;
-    QString playing_;
+    PreviewState playing_ = PreviewState::stopped;
     QString exportSummary_;
     bool monitorMono_ = false;
     bool matchLoudness_ = false;
@@ -322,7 +332,8 @@ private:
 
     // The file side
     FileServices files_;
-    std::unique_ptr<QThreadPool> jobs_;
+    bool panelOpen_ = false;
+    std::unique_ptr<JobThreads> jobs_;
     std::optional<std::filesystem::path> source_; // the song file of stereo mode
     std::shared_ptr<const models::AudioAsset> stereoAsset_;
     std::optional<models::Profile> stereoProfile_; // set aside while stem mode shows the sum

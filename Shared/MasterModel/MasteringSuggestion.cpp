@@ -35,7 +35,7 @@ models::Settings suggestedSettings(const models::Session& session, const models:
                                                                  : std::min(3.0, 1.3 + excess / 5));
     settings.threshold = static_cast<float>(std::clamp(s.rms + 6, -32.0, -8.0));
 
-    const double gain = session.loudnessMode == "LUFS" && s.lufs
+    const double gain = session.loudnessMode == models::LoudnessMode::lufs && s.lufs
                             ? session.targetLUFS - (*s.lufs + context.loudnessOffset)
                             : session.targetRMS - s.rms;
     settings.makeup = context.keepOutputGain ? session.settings.makeup

@@ -43,7 +43,7 @@ std::filesystem::path MasterModel::presetFolder() const {
 
 models::Session MasterModel::presetSession() const {
     models::Session preset = session_;
-    preset.mode = "Stereo";
+    preset.mode = models::Mode::stereo;
     preset.stems.clear();
     return preset;
 }
@@ -99,18 +99,17 @@ void MasterModel::loadPreset(const std::filesystem::path& file) {
 }
 
 void MasterModel::importPreset() {
-    const auto chosen =
-        files_.panels->open({.kind = PanelKind::preset, .filters = presetPatterns()});
+    const auto chosen = askToOpen({.kind = PanelKind::preset, .filters = presetPatterns()});
     if (!chosen.empty()) loadPreset(chosen.front());
 }
 
 void MasterModel::exportPreset() {
     const auto cleaned = presets::cleanedName(presetName_);
     const auto destination =
-        files_.panels->save({.kind = PanelKind::presetFile,
-                             .filters = {caseBlindPattern(QStringLiteral("*.kovimaster"))},
-                             .proposedName = cleaned.value_or(QStringLiteral("Mein Master")) +
-                                             QString::fromLatin1(presets::extension)});
+        askToSave({.kind = PanelKind::presetFile,
+                   .filters = {caseBlindPattern(QStringLiteral("*.kovimaster"))},
+                   .proposedName = cleaned.value_or(QStringLiteral("Mein Master")) +
+                                   QString::fromLatin1(presets::extension)});
     if (!destination) return;
     try {
         presets::write(*destination, presetSession());

@@ -18,8 +18,8 @@ namespace kovix::workflow {
 
 namespace {
 
-QString choice(bool master) {
-    return master ? QStringLiteral("Master") : QStringLiteral("Original");
+PreviewState choice(bool master) {
+    return master ? PreviewState::master : PreviewState::original;
 }
 
 } // namespace
@@ -38,7 +38,7 @@ void MasterModel::stop() {
     write(startingPlayback_, false, &MasterModel::startingPlaybackChanged);
     playWhenPrepared_ = false;
     stopPreviews();
-    write(playing_, QString(), &MasterModel::playingChanged);
+    write(playing_, PreviewState::stopped, &MasterModel::playingChanged);
     write(paused_, false, &MasterModel::pausedChanged);
     position_ = 0;
     setStatus(QStringLiteral("Wiedergabe gestoppt."));
@@ -216,7 +216,7 @@ void MasterModel::pausePlayback() {
         else
             preview_->pause();
         write(paused_, true, &MasterModel::pausedChanged);
-        write(playing_, QStringLiteral("Pause"), &MasterModel::playingChanged);
+        write(playing_, PreviewState::paused, &MasterModel::playingChanged);
     }
 }
 
@@ -239,8 +239,8 @@ void MasterModel::resetMeters() {
 
 void MasterModel::pollStereoPreview() {
     if (!preview_) return;
-    if (preview_->isEnded() && !playing_.isEmpty()) {
-        write(playing_, QString(), &MasterModel::playingChanged);
+    if (preview_->isEnded() && playing_ != PreviewState::stopped) {
+        write(playing_, PreviewState::stopped, &MasterModel::playingChanged);
         write(paused_, false, &MasterModel::pausedChanged);
     }
     outputRMS_ = preview_->outputRMS();
@@ -254,8 +254,8 @@ void MasterModel::pollStereoPreview() {
 
 void MasterModel::pollStemPreview() {
     if (!stemPreview_) return;
-    if (stemPreview_->isEnded() && !playing_.isEmpty()) {
-        write(playing_, QString(), &MasterModel::playingChanged);
+    if (stemPreview_->isEnded() && playing_ != PreviewState::stopped) {
+        write(playing_, PreviewState::stopped, &MasterModel::playingChanged);
         write(paused_, false, &MasterModel::pausedChanged);
     }
     position_ = stemPreview_->position();

@@ -82,13 +82,12 @@ void MasterModel::resetEQ() {
     bandHandOver();
 }
 
-void MasterModel::setPluginRole(const QString& role) {
-    if (!unit_ || (role != "Master" && role != "Stem") ||
-        QString::fromStdString(session_.pluginRole) == role)
-        return;
-    editSession([&](models::Session& s) { s.pluginRole = role.toStdString(); });
+void MasterModel::setPluginRole(models::PluginRole role) {
+    if (!unit_ || role == models::PluginRole::unknown || session_.pluginRole == role) return;
+    editSession([&](models::Session& s) { s.pluginRole = role; });
     changed();
-    setStatus(role == "Stem" ? QStringLiteral("Stem / Einzelspur: EQ und Kompressor ohne "
+    const bool stemRoleChosen = role == models::PluginRole::stem;
+    setStatus(stemRoleChosen ? QStringLiteral("Stem / Einzelspur: EQ und Kompressor ohne "
                                               "Master-Limiter. Wiedergabe, Panorama und Solo "
                                               "übernimmt die DAW.")
                              : QStringLiteral("Master / Gesamtsumme: EQ, Kompressor, Stereo und "

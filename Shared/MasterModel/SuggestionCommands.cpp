@@ -11,7 +11,7 @@ void MasterModel::suggest() {
         setError(QStringLiteral("Bitte zuerst deinen Song analysieren."));
         return;
     }
-    if (!pluginStem() && session_.loudnessMode == "LUFS" && !song->lufs) {
+    if (!pluginStem() && session_.loudnessMode == models::LoudnessMode::lufs && !song->lufs) {
         setError(
             QStringLiteral("Bitte den Song einmal neu laden oder in der DAW neu analysieren, "
                            "damit auch LUFS gemessen wird."));

@@ -3,8 +3,8 @@
 #include "BarMeter.h"
 #include "Look.h"
 #include "MiddleElidedLabel.h"
+#include "PlaybackReadout.h"
 #include "ReadoutText.h"
-#include "Readouts/PlaybackReadout.h"
 #include "Tooltips.h"
 
 #include <QHBoxLayout>

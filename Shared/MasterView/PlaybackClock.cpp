@@ -1,7 +1,7 @@
 #include "PlaybackClock.h"
 
 #include "Look.h"
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
 
 #include <cmath>
 #include <cstdint>

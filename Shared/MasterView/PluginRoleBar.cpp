@@ -41,8 +41,10 @@ PluginRoleBar::PluginRoleBar(workflow::MasterModel& model, QWidget* parent)
       model_(model),
       picker_(new SegmentedControl(
           QStringLiteral("Plugin-Einsatz"),
-          {{QStringLiteral("Stem / Einzelspur"), QStringLiteral("Stem")},
-           {QStringLiteral("Master / Gesamtsumme"), QStringLiteral("Master")}})),
+          {{QStringLiteral("Stem / Einzelspur"),
+            QString::fromUtf8(models::rawValue(models::PluginRole::stem))},
+           {QStringLiteral("Master / Gesamtsumme"),
+            QString::fromUtf8(models::rawValue(models::PluginRole::master))}})),
       caption_(new QLabel) {
     picker_->setObjectName(QStringLiteral("rolePicker"));
     picker_->setToolTip(QString::fromUtf8(tooltip::transport::kPluginRole));
@@ -62,7 +64,7 @@ PluginRoleBar::PluginRoleBar(workflow::MasterModel& model, QWidget* parent)
     column->addWidget(caption_);
 
     connect(picker_, &SegmentedControl::chosen, this, [this](const QString& role) {
-        model_.setPluginRole(role);
+        model_.setPluginRole(models::pluginRoleFromRawValue(role.toStdString()));
         refresh(); // a refused switch snaps back
     });
     refresh();
@@ -70,7 +72,7 @@ PluginRoleBar::PluginRoleBar(workflow::MasterModel& model, QWidget* parent)
 
 void PluginRoleBar::refresh() {
     const QSignalBlocker blocker(picker_);
-    picker_->setValue(QString::fromStdString(model_.session().pluginRole));
+    picker_->setValue(QString::fromUtf8(models::rawValue(model_.session().pluginRole)));
     const QString caption =
         model_.pluginStem()
             ? QStringLiteral(

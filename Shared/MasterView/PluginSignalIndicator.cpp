@@ -1,8 +1,8 @@
 #include "PluginSignalIndicator.h"
 
 #include "Look.h"
+#include "PluginSignalReadout.h"
 #include "ReadoutText.h"
-#include "Readouts/PluginSignalReadout.h"
 #include "StatusDot.h"
 #include "Tooltips.h"
 

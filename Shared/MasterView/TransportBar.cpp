@@ -94,13 +94,15 @@ QWidget* TransportBar::modeRow() {
     QHBoxLayout* layout = buttonRow(modeRow_);
     modePicker_ =
         new SegmentedControl(QStringLiteral("Arbeitsweise"),
-                             {{QStringLiteral("Stereo-Mastering"), QStringLiteral("Stereo")},
-                              {QStringLiteral("Stem-Mastering"), QStringLiteral("Stems")}});
+                             {{QStringLiteral("Stereo-Mastering"),
+                               QString::fromUtf8(models::rawValue(models::Mode::stereo))},
+                              {QStringLiteral("Stem-Mastering"),
+                               QString::fromUtf8(models::rawValue(models::Mode::stems))}});
     modePicker_->setObjectName(QStringLiteral("modePicker"));
     modePicker_->setFixedWidth(310);
     modePicker_->setToolTip(QString::fromUtf8(tooltip::transport::kWorkingMode));
     connect(modePicker_, &SegmentedControl::chosen, this, [this](const QString& mode) {
-        model_.setMode(mode);
+        model_.setMode(models::modeFromRawValue(mode.toStdString()));
         refresh(); // a refused switch snaps back
     });
     auto* open = namedButton(QStringLiteral("Projekt öffnen"), QStringLiteral("folder"),
@@ -215,13 +217,13 @@ void TransportBar::refresh() {
     if (modeRow_) {
         setEnabledIfDifferent(modeRow_, !busy);
         const QSignalBlocker blocker(modePicker_);
-        modePicker_->setValue(QString::fromStdString(model_.session().mode));
+        modePicker_->setValue(QString::fromUtf8(models::rawValue(model_.session().mode)));
     }
     if (pause_) {
         const bool paused = model_.paused();
         pause_->setTitle(paused ? QStringLiteral("Fortsetzen") : QStringLiteral("Pause"));
         pause_->setSymbol(paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
-        setEnabledIfDifferent(pause_, !model_.playing().isEmpty());
+        setEnabledIfDifferent(pause_, model_.playing() != workflow::PreviewState::stopped);
     }
     refreshListenButtons();
     setEnabledIfDifferent(undo_, !busy && model_.canUndo());

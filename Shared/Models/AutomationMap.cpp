@@ -92,7 +92,7 @@ AutomationValues automationValues(const Session& session) {
     v[KMAddressWidth] = static_cast<float>(session.sound.width);
     v[KMAddressTruePeak] = session.sound.truePeak ? 1.0f : 0.0f;
     v[KMAddressBandCount] = static_cast<float>(session.eq.size()); // not clamped
-    v[KMAddressRole] = session.pluginRole == "Stem" ? 1.0f : 0.0f;
+    v[KMAddressRole] = session.pluginRole == PluginRole::stem ? 1.0f : 0.0f;
     v[KMAddressAttack] = static_cast<float>(session.dynamics.attack);
     v[KMAddressRelease] = static_cast<float>(session.dynamics.release);
     const EQBand filler = EQBand::slotFiller();
@@ -115,7 +115,7 @@ AutomationValues automationValues(const Session& session) {
 void readAutomation(Session& session, const AutomationReader& read) {
     session.dynamics.attack = read(KMAddressAttack);
     session.dynamics.release = read(KMAddressRelease);
-    session.pluginRole = on(read(KMAddressRole)) ? "Stem" : "Master";
+    session.pluginRole = on(read(KMAddressRole)) ? PluginRole::stem : PluginRole::master;
     std::array<float, Settings::count> chain{};
     for (std::uint32_t i = 0; i < Settings::count; ++i) chain[i] = read(i);
     session.settings = Settings::fromValues(chain);

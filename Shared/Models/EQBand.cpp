@@ -2,8 +2,6 @@
 
 #include "Inside.h"
 
-#include <cmath>
-
 namespace kovix::models {
 
 std::vector<EQBand> EQBand::defaults() {
@@ -15,7 +13,6 @@ EQBand EQBand::slotFiller() noexcept {
     filler.enabled = false;
     return filler;
 }
-
 
 bool EQBand::valid() const noexcept {
     return sections >= 1 && sections <= 4 && inside(threshold, -60, 0) &&

@@ -26,9 +26,8 @@ bool usableOrAbsent(const std::optional<Profile>& profile) {
 // The checks in their fixed order; the first failure decides.
 bool acceptable(const Session& s) {
     using std::isfinite;
-    return s.dynamics.valid() && (s.pluginRole == "Master" || s.pluginRole == "Stem") &&
-           (s.mode == "Stereo" || s.mode == "Stems") && s.stems.size() <= maxStems &&
-           uniqueIds(s.stems) &&
+    return s.dynamics.valid() && s.pluginRole != PluginRole::unknown && s.mode != Mode::unknown &&
+           s.stems.size() <= maxStems && uniqueIds(s.stems) &&
            std::all_of(s.stems.begin(), s.stems.end(),
                        [](const StemTrack& t) { return t.valid(); }) &&
            inside(s.sound.width, 0, 200) &&
@@ -37,7 +36,7 @@ bool acceptable(const Session& s) {
            std::all_of(s.eq.begin(), s.eq.end(), [](const EQBand& b) { return b.valid(); }) &&
            s.version == 1 && isfinite(s.influence) && isfinite(s.targetRMS) &&
            isfinite(s.targetLUFS) && inside(s.targetLUFS, -30, 0) &&
-           (s.loudnessMode == "RMS" || s.loudnessMode == "LUFS") && inside(s.influence, 0, 100) &&
+           s.loudnessMode != LoudnessMode::unknown && inside(s.influence, 0, 100) &&
            inside(s.targetRMS, -30, -8) && usableOrAbsent(s.reference) && usableOrAbsent(s.song);
 }
 } // namespace

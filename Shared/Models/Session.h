@@ -5,6 +5,7 @@
 #include "EQBand.h"
 #include "ExportOptions.h"
 #include "Profile.h"
+#include "SessionModes.h"
 #include "Settings.h"
 #include "SoundSettings.h"
 #include "StemTrack.h"
@@ -19,8 +20,8 @@ namespace kovix::models {
 // Field order is the order of the document's keys. A plain value: copies share nothing.
 struct Session {
     std::int64_t version = 1;
-    std::string pluginRole = "Master"; // "Master" or "Stem"
-    std::string mode = "Stereo";       // "Stereo" or "Stems"
+    PluginRole pluginRole = PluginRole::master;
+    Mode mode = Mode::stereo;
     std::vector<StemTrack> stems;
     Settings settings; // the master chain
     std::optional<Profile> reference;
@@ -29,7 +30,7 @@ struct Session {
     bool preserveDynamics = true;
     double targetRMS = -16;                      // dB
     double targetLUFS = -14;                     // LUFS
-    std::string loudnessMode = "RMS";            // "RMS" or "LUFS"
+    LoudnessMode loudnessMode = LoudnessMode::rms;
     std::vector<EQBand> eq = EQBand::defaults(); // position = engine band slot
     DynamicsSettings dynamics;
     SoundSettings sound;

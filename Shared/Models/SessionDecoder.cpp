@@ -135,6 +135,18 @@ Profile readProfile(const Json& value, const JsonPath& path) {
     return p;
 }
 
+PluginRole readPluginRole(const Json& value, const JsonPath& path) {
+    return pluginRoleFromRawValue(readString(value, path));
+}
+
+Mode readMode(const Json& value, const JsonPath& path) {
+    return modeFromRawValue(readString(value, path));
+}
+
+LoudnessMode readLoudnessMode(const Json& value, const JsonPath& path) {
+    return loudnessModeFromRawValue(readString(value, path));
+}
+
 FilterKind readKind(const Json& value, const JsonPath& path) {
     const auto kind = filterKindFromRawValue(readString(value, path));
     if (!kind) fail(path, "unknown filter kind");
@@ -220,8 +232,8 @@ Session sessionFromJson(const Json& value) {
     const ObjectReader object(value, root);
     Session s;
     object.optional("version", s.version, readInteger);
-    object.optional("pluginRole", s.pluginRole, readString);
-    object.optional("mode", s.mode, readString);
+    object.optional("pluginRole", s.pluginRole, readPluginRole);
+    object.optional("mode", s.mode, readMode);
     object.optional("stems", s.stems, readStems);
     object.optional("settings", s.settings, readSettings);
     object.optional("reference", s.reference, readProfile);
@@ -234,7 +246,7 @@ Session sessionFromJson(const Json& value) {
     object.optional("sound", s.sound, readSound);
     object.optional("export", s.exportOptions, readExport);
     object.optional("eq", s.eq, readBands);
-    object.optional("loudnessMode", s.loudnessMode, readString);
+    object.optional("loudnessMode", s.loudnessMode, readLoudnessMode);
     return s;
 }
 

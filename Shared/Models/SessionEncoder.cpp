@@ -114,8 +114,8 @@ Json sessionToJson(const Session& s) {
     const JsonPath root = JsonPath::root();
     Json object = Json::object();
     object["version"] = s.version;
-    object["pluginRole"] = s.pluginRole;
-    object["mode"] = s.mode;
+    object["pluginRole"] = rawValue(s.pluginRole);
+    object["mode"] = rawValue(s.mode);
     Json stems = Json::array();
     for (std::size_t i = 0; i < s.stems.size(); ++i)
         stems.push_back(writeStem(s.stems[i], root.key("stems").index(i)));
@@ -127,7 +127,7 @@ Json sessionToJson(const Session& s) {
     object["preserveDynamics"] = s.preserveDynamics;
     object["targetRMS"] = number(s.targetRMS, root.key("targetRMS"));
     object["targetLUFS"] = number(s.targetLUFS, root.key("targetLUFS"));
-    object["loudnessMode"] = s.loudnessMode;
+    object["loudnessMode"] = rawValue(s.loudnessMode);
     object["eq"] = writeBands(s.eq, root.key("eq"));
     object["dynamics"] = writeDynamics(s.dynamics, root.key("dynamics"));
     Json sound = Json::object();

@@ -19,7 +19,7 @@ TEST_F(ExportTest, ConcurrencyTwoExportsAtOnceEqualTwoInTurn) {
     soxSynth(wav, "-r 44100 -c 2 -b 24", "1.5 pinknoise gain -12");
     run("ffmpeg -v error -i " + quoted(wav) + " -c:a aac -b:a 192k " + quoted(m4a));
     models::Session session;
-    session.loudnessMode = "LUFS";
+    session.loudnessMode = models::LoudnessMode::lufs;
     session.targetLUFS = -10; // loud enough for more than one pass
 
     const auto exportBoth = [&](const std::string& suffix, bool together) {

@@ -99,17 +99,41 @@ TEST_F(ExportFault, FolderThatCannotBeWritten) {
     expectDestinationKeptAndNothingLeft();
 }
 
+// The message names the file the user chose, never a hidden work file (".export-…",
+// ".master-…", "pass-…") that the writer was writing when it failed.
 TEST_F(ExportFault, WriterFailingMidFile) {
-    WriterLog log;
-    log.failingIntegerWrite = 2; // the third block of the integer file
-    try {
-        AudioFiles::exportMaster(
-            song, destination, models::Session{}, [](double) {}, log.io());
-        FAIL() << "exported";
-    } catch (const audio::DomainError& error) {
-        EXPECT_EQ(error.code(), platform::audioFileWriteFailed);
+    for (const bool integer : {true, false}) {
+        SCOPED_TRACE(integer ? "integer file" : "render pass");
+        WriterLog log;
+        (integer ? log.failingIntegerWrite : log.failingFloatWrite) = 2; // the third block
+        try {
+            AudioFiles::exportMaster(
+                song, destination, models::Session{}, [](double) {}, log.io());
+            FAIL() << "exported";
+        } catch (const audio::DomainError& error) {
+            EXPECT_EQ(error.code(), platform::audioFileWriteFailed);
+            EXPECT_EQ(std::string(error.what()),
+                      "Die Audiodatei „master.wav“ konnte nicht geschrieben werden. Auf dem "
+                      "Datenträger ist nicht genug Speicherplatz frei.");
+        }
+        expectDestinationKeptAndNothingLeft();
     }
-    expectDestinationKeptAndNothingLeft();
+}
+
+// A folder as destination, also written with a trailing "/": the message names the folder.
+TEST_F(ExportFault, DestinationThatIsAFolder) {
+    for (const auto& chosen : {destinationFolder(), destinationFolder() / ""}) {
+        SCOPED_TRACE(chosen);
+        try {
+            AudioFiles::exportMaster(song, chosen, models::Session{}, [](double) {});
+            FAIL() << "exported";
+        } catch (const audio::DomainError& error) {
+            EXPECT_EQ(error.code(), EISDIR);
+            EXPECT_EQ(std::string(error.what()),
+                      "Die Datei „out“ konnte nicht gesichert werden. Der Pfad ist ein Ordner.");
+        }
+        expectDestinationKeptAndNothingLeft();
+    }
 }
 
 } // namespace

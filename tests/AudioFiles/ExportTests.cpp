@@ -39,7 +39,7 @@ TEST_P(NormalisedExport, MeetsTheTargetBelowTheCeiling) {
     else
         soxSynth(song, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
     Session session;
-    session.loudnessMode = c.mode;
+    session.loudnessMode = models::loudnessModeFromRawValue(c.mode);
     (std::string(c.mode) == "LUFS" ? session.targetLUFS : session.targetRMS) = c.target;
     session.exportOptions.bits = c.bits;
     const auto destination = destinationFolder() / "song-Master.wav";

@@ -10,20 +10,25 @@
 
 namespace kovix::test {
 
-// Passes writes through to a real writer until the failing one, which throws like a full disk.
+// Passes writes through to a real writer until the failing one, which throws like a full disk,
+// naming the file it writes as the real writer does.
 class FailingWriter final : public platform::WavWriter {
 public:
-    FailingWriter(std::unique_ptr<platform::WavWriter> inner, int failingWrite)
-        : inner_(std::move(inner)), remaining_(failingWrite) {}
+    FailingWriter(const std::filesystem::path& file, const platform::WavFormat& format,
+                  int failingWrite)
+        : inner_(platform::createWavWriter(file, format)),
+          name_(file.filename().string()),
+          remaining_(failingWrite) {}
     void write(const float* const* channels, std::uint32_t frames) override {
         if (remaining_-- == 0)
-            throw platform::audioFileError(platform::audioFileWriteFailed, "injected", ENOSPC);
+            throw platform::audioFileError(platform::audioFileWriteFailed, name_, ENOSPC);
         inner_->write(channels, frames);
     }
     void close() override { inner_->close(); }
 
 private:
     std::unique_ptr<platform::WavWriter> inner_;
+    std::string name_;
     int remaining_;
 };
 
@@ -46,11 +51,12 @@ private:
     std::int64_t extra_;
 };
 
-// The formats of every writer created, and the failure of the n-th write of the first integer
-// writer when failingIntegerWrite ≥ 0.
+// The formats of every writer created, and the failure of the n-th write of every integer
+// (float) writer when failingIntegerWrite (failingFloatWrite) ≥ 0.
 struct WriterLog {
     std::vector<platform::WavFormat> created;
     int failingIntegerWrite = -1;
+    int failingFloatWrite = -1;
 
     audio::AudioIO io() {
         audio::AudioIO io;
@@ -58,9 +64,9 @@ struct WriterLog {
             [this](const std::filesystem::path& path,
                    const platform::WavFormat& format) -> std::unique_ptr<platform::WavWriter> {
             created.push_back(format);
-            auto writer = platform::createWavWriter(path, format);
-            if (format.isFloat || failingIntegerWrite < 0) return writer;
-            return std::make_unique<FailingWriter>(std::move(writer), failingIntegerWrite);
+            const int failing = format.isFloat ? failingFloatWrite : failingIntegerWrite;
+            if (failing < 0) return platform::createWavWriter(path, format);
+            return std::make_unique<FailingWriter>(path, format, failing);
         };
         return io;
     }

@@ -117,7 +117,7 @@ TEST(Render, AWriterFailingMidFileLeavesTheDestinationAndNoTemporary) {
     audio::AudioIO io;
     io.createWriter = [](const std::filesystem::path& path, const platform::WavFormat& format) {
         return std::unique_ptr<platform::WavWriter>(
-            std::make_unique<FailingWriter>(platform::createWavWriter(path, format), 2));
+            std::make_unique<FailingWriter>(path, format, 2));
     };
     EXPECT_THROW(renderWith(models::Session{}, source, folder / "existing.wav", io),
                  audio::DomainError);

@@ -1,7 +1,7 @@
 // The unit's threads at once, for ThreadSanitizer: the host's render thread with events, tree
 // writes and reads from two other threads, saved-state saves and restores on a host thread, and
-// the main thread's readings, snapshots and gestures; then tree traffic while the control thread
-// re-allocates the engine.
+// the main thread's readings, snapshots and gestures; then tree traffic and plain readers while
+// the control thread re-allocates the engine.
 #include "AudioUnitTestSupport.h"
 
 #include "SessionJson.h"
@@ -104,6 +104,35 @@ TEST(AudioUnitConcurrency, TreeTrafficWhileTheEngineIsReplaced) {
     stop = true;
     for (auto& t : users) t.join();
     EXPECT_EQ(tree->parameter(KMThreshold)->value(), -30); // carried over every time
+}
+
+// A reader that meets the new engine must find it set up: carried values, not a new engine's
+// defaults. The release is the last value allocation carries over, so it is the one a reader
+// would most likely catch unset.
+TEST(AudioUnitConcurrency, ReadersOnlyEverSeeTheCarriedValuesWhileTheEngineIsReplaced) {
+    UnitFixture fixture;
+    MasterAudioUnit& unit = *fixture.unit;
+    const auto tree = unit.parameterTree();
+    tree->parameter(KMThreshold)->setValue(-30);
+    tree->parameter(KMAddressRelease)->setValue(700);
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrongReads{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 2; ++r)
+        readers.emplace_back([&] {
+            while (!stop) {
+                if (tree->parameter(KMAddressRelease)->value() != 700 ||
+                    tree->parameter(KMThreshold)->value() != -30)
+                    ++wrongReads;
+            }
+        });
+    for (int i = 0; i < 100; ++i) {
+        allocate(unit, i % 2 == 0 ? 44100 : 48000, 2);
+        unit.deallocateRenderResources();
+    }
+    stop = true;
+    for (auto& t : readers) t.join();
+    EXPECT_EQ(wrongReads, 0);
 }
 
 } // namespace

@@ -34,7 +34,7 @@ float parameter(const MasterAudioUnit& unit, std::uint64_t address) {
 // A session unlike a new one in mapped and unmapped fields.
 models::Session editedSession() {
     models::Session session;
-    session.pluginRole = "Stem";
+    session.pluginRole = models::PluginRole::stem;
     session.settings.input = 2;
     session.settings.ceiling = -3;
     session.eq[1].gain = 4.5;

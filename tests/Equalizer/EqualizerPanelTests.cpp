@@ -6,6 +6,7 @@
 #include "EqualizerPanel.h"
 #include "FramedButton.h"
 #include "SegmentedControl.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 #include "WindowFixture.h"
 
@@ -100,8 +101,8 @@ struct Card {
                           box ? QPoint(8, button->height() / 2) : button->rect().center());
         settle();
     }
-    // Types a text into a number field and commits it with Return.
-    void type(const QString& field, const QString& text) {
+    // Types a text into a number field, which keeps the focus and the text uncommitted.
+    void typeWithoutReturn(const QString& field, const QString& text) {
         auto* edit = find<QLineEdit>(field);
         QVERIFY2(edit, qPrintable(field));
         edit->setFocus();
@@ -110,7 +111,11 @@ struct Card {
             QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
             QCoreApplication::sendEvent(edit, &press);
         }
-        QTest::keyClick(edit, Qt::Key_Return);
+    }
+    // Types a text into a number field and commits it with Return.
+    void type(const QString& field, const QString& text) {
+        typeWithoutReturn(field, text);
+        QTest::keyClick(find<QLineEdit>(field), Qt::Key_Return);
         settle();
     }
     // A plug-in whose host runs the unit at this rate.
@@ -496,6 +501,74 @@ private slots:
                  QStringLiteral("Dynamische Absenkung: 0.0 dB"));
     }
 
+    // A value typed into band 1's field without Return belongs to band 1: dragging band 3's point
+    // (the plot takes no focus) commits it there first, as its own undo step, and band 3's field
+    // then shows band 3, so the later loss of focus writes nothing into band 3.
+    void aPendingEntryCommitsToItsOwnBand() {
+        Card card;
+        QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+        const EQBand third = card.bands()[2];
+        card.typeWithoutReturn("gainField", "5");
+        auto* gainField = card.find<QLineEdit>("gainField");
+        QVERIFY(gainField->hasFocus());
+        QCOMPARE(card.bands()[0].gain, 0.0);
+
+        card.drag(card.pointOf(third), {0, -45});
+        const double dragged = gainAtY(yOf(0) - 45);
+        QCOMPARE(card.panel.current(), 2);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+        QVERIFY(std::abs(card.bands()[2].gain - dragged) < 1e-9);
+        QCOMPARE(gainField->text(), QLocale().toString(card.bands()[2].gain, 'f', 1));
+        card.image("EqualizerPanel-entry-kept-by-its-band");
+        card.find<QLineEdit>("qField")->setFocus();
+        card.settle();
+        QVERIFY(std::abs(card.bands()[2].gain - dragged) < 1e-9);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+
+        card.fixture.advance(std::chrono::seconds(1));
+        card.model().undo();
+        card.settle();
+        QCOMPARE(card.bands()[2], third);
+        QCOMPARE(card.bands()[0].gain, 5.0);
+        card.model().undo();
+        card.settle();
+        QCOMPARE(card.bands()[0].gain, 0.0);
+        QVERIFY(!card.model().canUndo());
+    }
+
+    // A pending entry whose band goes away under it (another stem chosen, the band undone) is
+    // dropped: neither the old nor the new band takes the typed value.
+    void aPendingEntryWhoseBandGoesIsDropped() {
+        {
+            Card card(Situation::ApplicationStems);
+            QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+            card.typeWithoutReturn("gainField", "7");
+            const auto master = card.model().session().eq;
+            card.model().setSelectedStemID(card.model().session().stems[0].id);
+            card.settle();
+            card.find<QLineEdit>("qField")->setFocus();
+            card.settle();
+            QCOMPARE(card.bands()[0].gain, 0.0);
+            QCOMPARE(card.model().session().eq, master);
+            QCOMPARE(card.find<QLineEdit>("gainField")->text(), QStringLiteral("0,0"));
+        }
+        {
+            Card card;
+            QVERIFY(QTest::qWaitForWindowActive(&card.panel));
+            card.fixture.advance(std::chrono::seconds(1));
+            card.click("addPoint");
+            card.fixture.advance(std::chrono::seconds(1));
+            const auto before = card.bands();
+            card.typeWithoutReturn("gainField", "7");
+            card.model().undo(); // the added band, which the entry was typed for, goes
+            card.settle();
+            card.find<QLineEdit>("qField")->setFocus();
+            card.settle();
+            QCOMPARE(int(card.bands().size()), int(before.size()) - 1);
+            for (const EQBand& band : card.bands()) QCOMPARE(band.gain, 0.0);
+        }
+    }
+
     void restartsWhenTheStemChanges() {
         Card card(Situation::ApplicationStems);
         for (auto [index, gain] : {std::pair{0, 9.0}, std::pair{4, -7.5}}) {
@@ -516,30 +589,19 @@ private slots:
 
     void tooltips() {
         Card card;
-        const std::pair<const char*, const char*> table[] = {
-            {"bandTab2",
-             "Wählt Frequenzpunkt 2 aus. Seine Werte kannst du unten genau einstellen."},
-            {"resetEQ",
-             "Stellt die sechs neutralen Startpunkte wieder her und entfernt zusätzlich "
-             "angelegte Punkte. Andere Mastering-Einstellungen bleiben erhalten."},
-            {"filterPower",
-             "Schaltet nur den gewählten Frequenzpunkt ein oder aus. Seine "
-             "Einstellungen bleiben erhalten."},
-            {"bandActive",
-             "Schaltet nur diesen Frequenzpunkt ein oder aus. Die eingestellten "
-             "Werte bleiben erhalten."},
-            {"frequencyField",
-             "Welche Töne du bearbeitest: links die tiefen Bässe, rechts die "
-             "hohen Töne. Du kannst auch eine genaue Zahl eingeben."},
-            {"filterKind3",
-             "Kerbfilter: blendet eine schmale Störfrequenz stark aus. Q bestimmt "
-             "die Breite. Erneuter Klick auf den gewählten Typ schaltet diesen "
-             "Filter aus oder wieder ein; die Werte bleiben erhalten."},
+        using namespace tooltip::eq;
+        const std::pair<const char*, QString> table[] = {
+            {"bandTab2", QString::fromUtf8(kTabHead) + u'2' + QString::fromUtf8(kTabTail)},
+            {"resetEQ", QString::fromUtf8(kResetEQ)},
+            {"filterPower", QString::fromUtf8(kFilterPower)},
+            {"bandActive", QString::fromUtf8(kBandActive)},
+            {"frequencyField", QString::fromUtf8(kFrequency)},
+            {"filterKind3", QString::fromUtf8(kKindHelp[3]) + QString::fromUtf8(kKindHelpTail)},
         };
-        for (auto [name, text] : table) {
+        for (const auto& [name, text] : table) {
             auto* widget = card.find<QWidget>(QString::fromUtf8(name));
             QVERIFY2(widget, name);
-            QCOMPARE(widget->toolTip(), QString::fromUtf8(text));
+            QCOMPARE(widget->toolTip(), text);
         }
         // Every enabled control carries a tooltip.
         for (auto* control : card.panel.findChildren<QAbstractButton*>())
@@ -551,11 +613,9 @@ private slots:
             QCoreApplication::sendEvent(&card.plot(), &event);
             return QToolTip::text();
         };
-        QVERIFY(help(card.pointOf(card.bands()[1]))
-                    .startsWith(QStringLiteral("Frequenzpunkt 2: links/rechts")));
-        QCOMPARE(help({500, 60}),
-                 QStringLiteral("Doppelklick auf eine freie Stelle fügt hier einen "
-                                "neuen Frequenzpunkt hinzu. Maximal 16 Punkte."));
+        QCOMPARE(help(card.pointOf(card.bands()[1])),
+                 QString::fromUtf8(kPointHead) + u'2' + QString::fromUtf8(kPointTail));
+        QCOMPARE(help({500, 60}), QString::fromUtf8(kPlotSurface));
     }
 
 private:

@@ -89,12 +89,6 @@ TEST_F(Lv2Apply, BypassGivesTheInputDelayedByTheLatency) {
     EXPECT_EQ(differing, 0u);
 }
 
-double rmsDb(const std::vector<float>& samples, size_t from) {
-    double sum = 0;
-    for (size_t i = from; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
-    return 10 * std::log10(sum / (samples.size() - from));
-}
-
 TEST_F(Lv2Apply, MakeupOfSixDecibelsRaisesSteadyRmsBySix) {
     Audio input{48000, {std::vector<float>(48000), std::vector<float>(48000)}};
     for (size_t f = 0; f < input.frames(); ++f)

@@ -197,6 +197,35 @@ TEST(PluginState, SaveRestoreSaveGivesIdenticalBytes) {
     for (LilvState* s : {saved, again, other}) lilv_state_free(s);
 }
 
+// A host that saves before it has ever run the plug-in (a project saved right after controls
+// were set) and opens that project in a new instance: the controls' values, not the unit's
+// untouched ones, are in the state and in the sound. A chain value ("KMParameters" and
+// "KMSession") and a band, which only "KMSession" carries: band 4 moved to the test tone's
+// 1 kHz and raised there by 6 dB.
+TEST(PluginState, ControlsSetBeforeAnyRunAreSavedAndHeardAfterRestore) {
+    Audio quiet{48000, {std::vector<float>(24000), std::vector<float>(24000)}};
+    for (size_t f = 0; f < quiet.frames(); ++f)
+        quiet.channels[0][f] = quiet.channels[1][f] =
+            0.01f * static_cast<float>(std::sin(2 * M_PI * 1000 * f / 48000.0));
+    Plugin plain(bundleWorld(), kStereo, 48000, 512);
+    const double plainDb = rmsDb(plain.process(quiet, 512).output.channels[0], 12000);
+
+    Plugin edited(bundleWorld(), kStereo, 48000, 512);
+    edited.setControl("input", 4.5f);
+    edited.setControl("eq4_0", 1000);
+    edited.setControl("eq4_1", 6);
+    LilvState* saved = saveState(edited);
+    ASSERT_NE(saved, nullptr);
+
+    Plugin reopened(bundleWorld(), kStereo, 48000, 512);
+    PortValues values{&reopened};
+    lilv_state_restore(saved, reopened.instance(), setPortValue, &values, 0, nullptr);
+    lilv_state_free(saved);
+    EXPECT_EQ(reopened.control("input"), 4.5f);
+    const double reopenedDb = rmsDb(reopened.process(quiet, 512).output.channels[0], 12000);
+    EXPECT_NEAR(reopenedDb - plainDb, 10.5, 0.05);
+}
+
 // A host's store, as the plug-in's own save and restore calls see it.
 class StateStore {
 public:

@@ -44,6 +44,13 @@ inline Audio noiseAndTone(double rate, size_t frames, size_t channels, float pea
     return audio;
 }
 
+// The RMS level in dB of samples[from...].
+inline double rmsDb(const std::vector<float>& samples, size_t from) {
+    double sum = 0;
+    for (size_t i = from; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+    return 10 * std::log10(sum / (samples.size() - from));
+}
+
 // A fresh folder under the system's temporary folder, removed with the object.
 class ScratchFolder {
 public:

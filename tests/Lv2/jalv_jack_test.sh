@@ -2,8 +2,9 @@
 # jalv, a real JACK host, runs the bundle's plug-ins on a JACK dummy server this test starts
 # under a unique name (stopped by pid): both plug-ins load and process a metronome, JACK
 # reports their latency (240 frames at 48 kHz), a control value given with -c holds, and
-# `jalv -l` restores a saved session from a state folder while wrong-typed and oversized state
-# folders change nothing and crash nothing.
+# `jalv -l` restores a saved session from a state folder while wrong-typed, oversized and
+# invalid-JSON state folders change nothing and crash nothing (in sanitizer builds too, where
+# the plug-in's caught exception passes through the preloaded runtime).
 #
 # Usage: jalv_jack_test.sh BUNDLE_FOLDER [HOST_ENVIRONMENT]
 # HOST_ENVIRONMENT: variable assignments for jalv (the sanitizer runtime in sanitizer builds).
@@ -99,4 +100,7 @@ big="${raised%\}}$(head -c 3000000 /dev/zero | tr '\0' ' ')}" # the same session
 oversized="$(state_folder oversized "<urn:kovixmaster:state:KMSession> $(session "$big")")"
 peak="$(peak_through_jalv kx_oversized "$stereo" -l "$oversized")"
 differs_by "$peak" "$base" 0 || fail "oversized state changed the output: $peak dB"
+invalid="$(state_folder invalid "<urn:kovixmaster:state:KMSession> $(session '{"settings":{"makeup":6},')")"
+peak="$(peak_through_jalv kx_invalid "$stereo" -l "$invalid")"
+differs_by "$peak" "$base" 0 || fail "invalid JSON state changed the output: $peak dB"
 echo "jalv: stereo $base dB, mono $mono dB, restored $restored dB; latency 240 frames"

@@ -22,6 +22,7 @@
 #include <clocale>
 #include <filesystem>
 #include <set>
+#include <string>
 
 namespace kovix::test {
 namespace {
@@ -365,10 +366,10 @@ int main(int argc, char** argv) {
     // A host runs in the locale its environment names (CTest sets de_DE.UTF-8).
     std::setlocale(LC_ALL, "");
     // Private runtime and data folders: the view's preset library lives under the data folder.
-    char folder[] = "/tmp/km-view-tests-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    setenv("XDG_RUNTIME_DIR", folder, 1);
-    setenv("XDG_DATA_HOME", folder, 1);
+    std::string folder = (std::filesystem::temp_directory_path() / "km-view-tests-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return 1;
+    setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
     int result;
     {
         kovix::test::PrivateXServer display;

@@ -1,7 +1,8 @@
 // The real program in child processes, offscreen, under a German locale, each test with its own
 // runtime folder: one instance per user, a second launch that hands over and ends at once, a
 // peer's garbage, the socket a killed instance leaves behind, packages named on the command line
-// (saved by the workflow model beforehand), and another user's connection. What a window shows is
+// (saved by the workflow model beforehand), paths that are not plain UTF-8 text, launches at the
+// same moment, and another user's connection. What a window shows is
 // read from its view trace (KOVIX_VIEW_TRACE).
 #include "FilePanels.h"
 #include "FileServices.h"
@@ -10,6 +11,7 @@
 #include "ViewTraceLines.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -17,7 +19,9 @@
 
 #include <memory>
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,8 +60,37 @@ std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList
     return process;
 }
 
+// One launch whose argument is these bytes, which need not be UTF-8 (QProcess would pass text):
+// a shell turns their octal escapes back into bytes.
+std::unique_ptr<QProcess> launchWithBytes(const QString& runtimeFolder,
+                                          const QByteArray& argument) {
+    QString escaped;
+    for (const char byte : argument)
+        escaped += QStringLiteral("\\0%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+    auto process = std::make_unique<QProcess>();
+    process->setProcessEnvironment(environmentIn(runtimeFolder));
+    process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process->start(QStringLiteral("/bin/sh"),
+                   {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%b' \"$1\")\""),
+                    QStringLiteral(KM_APP_BINARY), escaped});
+    return process;
+}
+
 QString socketIn(const QString& runtimeFolder) {
     return runtimeFolder + QStringLiteral("/kovixmaster.socket");
+}
+
+// The lock that launches take while they decide who listens.
+QString lockIn(const QString& runtimeFolder) {
+    return socketIn(runtimeFolder) + QStringLiteral(".lock");
+}
+
+// Whether the process has the file open.
+bool holdsOpen(qint64 pid, const QString& file) {
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(pid));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::Files | QDir::System))
+        if (descriptor.symLinkTarget() == file) return true;
+    return false;
 }
 
 // Waits until the instance in `runtimeFolder` answers on its socket.
@@ -103,10 +136,10 @@ private:
 };
 
 // Saves `session` as the project package `path` through the workflow model's own command.
-void saveWithModel(const QString& path, const kovix::models::Session& session,
+void saveWithModel(const std::filesystem::path& path, const kovix::models::Session& session,
                    const QString& presetRoot) {
     kovix::workflow::FileServices files;
-    files.panels = std::make_shared<DestinationPanel>(path.toStdString());
+    files.panels = std::make_shared<DestinationPanel>(path);
     files.presetRoot = presetRoot.toStdString();
     kovix::workflow::MasterModel model(std::make_shared<kovix::workflow::QtMainLoop>(), nullptr,
                                        files);
@@ -168,11 +201,14 @@ private slots:
                                                  .lufs = -10.46,
                                                  .truePeak = -0.5,
                                                  .channelCount = 2};
-        saveWithModel(album_, album, presets);
+        saveWithModel(album_.toStdString(), album, presets);
         kovix::models::Session second;
         second.settings.input = -4;
-        saveWithModel(second_, second, presets);
+        saveWithModel(second_.toStdString(), second, presets);
     }
+
+    // A name that is not UTF-8 is beyond QTemporaryDir's removal.
+    void cleanupTestCase() { std::filesystem::remove_all(folder_.path().toStdString()); }
 
     // A package named by its path or by a file URI (as a desktop's %U passes it, umlaut and
     // space percent-encoded) opens once the window shows.
@@ -340,6 +376,101 @@ private slots:
         QCOMPARE(first->state(), QProcess::Running);
         QVERIFY(listening(runtime.path()));
         stop(*first);
+    }
+
+    // Handed-over paths arrive byte for byte: one with a newline in its name, then one whose
+    // name is not UTF-8, each opened by the running instance.
+    void pathsTravelAsBytes() {
+        const std::string folder = folder_.path().toStdString();
+        kovix::models::Session lines;
+        lines.settings.input = 1.5f;
+        const std::string withNewline = folder + "/Zeile\nzwei.koviproject";
+        saveWithModel(withNewline, lines, folder_.filePath(QStringLiteral("Presets")));
+        kovix::models::Session latin;
+        latin.settings.input = -3;
+        const std::string notUtf8 = folder + "/Gr\xfcn.koviproject";
+        saveWithModel(notUtf8, latin, folder_.filePath(QStringLiteral("Presets")));
+
+        RuntimeFolder runtime;
+        const auto first = launch(runtime.path());
+        QVERIFY(listening(runtime.path()));
+        const std::pair<std::string, QString> handed[] = {{withNewline, QStringLiteral("1,5")},
+                                                          {notUtf8, QStringLiteral("-3,0")}};
+        for (const auto& [path, input] : handed) {
+            const auto later = launchWithBytes(runtime.path(), QByteArray::fromStdString(path));
+            QVERIFY(later->waitForFinished(kShowTimeoutMs));
+            QCOMPARE(later->exitCode(), 0);
+            const auto trace =
+                awaitTrace(traceIn(runtime.path()), showsInput(input), kShowTimeoutMs);
+            QVERIFY2(!trace.isEmpty(), qPrintable(input));
+            QVERIFY(!showsAlert(trace));
+        }
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
+    }
+
+    // A launch that comes while another decides whether to listen (the lock is held) waits for
+    // it and then hands over to it, instead of listening too and orphaning its socket. The test
+    // plays the other launch: it holds the lock, listens once the later launch waits, and lets
+    // go.
+    void aLaunchWaitsWhileAnotherStarts() {
+        RuntimeFolder runtime;
+        const int lock = ::open(QFile::encodeName(lockIn(runtime.path())).constData(),
+                                O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(lock >= 0);
+        QCOMPARE(::flock(lock, LOCK_EX), 0);
+        const auto later = launch(runtime.path(), {album_});
+        QVERIFY(later->waitForStarted());
+        // It waits for the lock, or (without one) listens already.
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                return holdsOpen(later->processId(), lockIn(runtime.path())) ||
+                       QFile::exists(socketIn(runtime.path()));
+            },
+            kShowTimeoutMs));
+        QVERIFY2(!QFile::exists(socketIn(runtime.path())), "the later launch listens already");
+        QLocalServer instance;
+        instance.setSocketOptions(QLocalServer::UserAccessOption);
+        QVERIFY(instance.listen(socketIn(runtime.path())));
+        ::close(lock);
+
+        QVERIFY(instance.waitForNewConnection(kShowTimeoutMs));
+        QLocalSocket* peer = instance.nextPendingConnection();
+        QByteArray message;
+        while (peer->state() == QLocalSocket::ConnectedState && peer->waitForReadyRead(5000))
+            message += peer->readAll();
+        message += peer->readAll();
+        QCOMPARE(message, QFile::encodeName(album_) + '\0');
+        QVERIFY(later->waitForFinished(kShowTimeoutMs));
+        QCOMPARE(later->exitCode(), 0);
+    }
+
+    // Two launches at the same moment, several times: one listens and runs, the other hands
+    // over and ends with 0.
+    void simultaneousLaunches() {
+        for (int round = 0; round < 10; ++round) {
+            RuntimeFolder runtime;
+            const std::unique_ptr<QProcess> launches[] = {launch(runtime.path(), {album_}),
+                                                          launch(runtime.path(), {second_})};
+            QVERIFY2(QTest::qWaitFor(
+                         [&] {
+                             return launches[0]->state() == QProcess::NotRunning ||
+                                    launches[1]->state() == QProcess::NotRunning;
+                         },
+                         kShowTimeoutMs),
+                     qPrintable(QStringLiteral("round %1: both run").arg(round + 1)));
+            const int ended = launches[0]->state() == QProcess::NotRunning ? 0 : 1;
+            QCOMPARE(launches[ended]->exitStatus(), QProcess::NormalExit);
+            QCOMPARE(launches[ended]->exitCode(), 0);
+            QCOMPARE(launches[1 - ended]->state(), QProcess::Running);
+            QVERIFY(listening(runtime.path()));
+            // The one that runs is the one that listens: a further launch reaches it.
+            const auto third = launch(runtime.path());
+            QVERIFY(third->waitForFinished(kShowTimeoutMs));
+            QCOMPARE(third->exitCode(), 0);
+            QCOMPARE(launches[1 - ended]->state(), QProcess::Running);
+            stop(*launches[1 - ended]);
+        }
     }
 
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.

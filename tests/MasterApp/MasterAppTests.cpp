@@ -13,7 +13,6 @@
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QSignalSpy>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +20,8 @@
 #include <unistd.h>
 
 using kovix::app::InstanceChannel;
+using kovix::app::PackagePaths;
+using Start = kovix::app::InstanceChannel::Start;
 
 namespace {
 
@@ -34,14 +35,32 @@ void sendRaw(const QString& socketPath, const QByteArray& bytes) {
     if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
 }
 
+// A literal's bytes, NULs included.
+template <std::size_t size>
+QByteArray bytes(const char (&literal)[size]) {
+    return QByteArray(literal, size - 1);
+}
+
 // A project package saved by the project store, whose session has `input` as its input gain.
-QUrl savedPackage(const QTemporaryDir& folder, const QString& name, float input) {
+std::filesystem::path savedPackage(const QTemporaryDir& folder, const QString& name, float input) {
     kovix::models::Session session;
     session.settings.input = input;
-    const QString path = folder.filePath(name);
-    kovix::audio::MasterProjectStore::save(path.toStdString(), session, {}, nullptr);
-    return QUrl::fromLocalFile(path);
+    const std::filesystem::path path = folder.filePath(name).toStdString();
+    kovix::audio::MasterProjectStore::save(path, session, {}, nullptr);
+    return path;
 }
+
+// The packages of each message a channel receives, in order.
+struct Arrivals {
+    std::vector<PackagePaths> messages;
+    explicit Arrivals(InstanceChannel& channel) {
+        QObject::connect(&channel, &InstanceChannel::packagesArrived,
+                         [this](const PackagePaths& packages) { messages.push_back(packages); });
+    }
+    bool wait(std::size_t count) {
+        return QTest::qWaitFor([&] { return messages.size() >= count; }, 2000);
+    }
+};
 
 } // namespace
 
@@ -80,8 +99,8 @@ private slots:
     // first is still opening is dropped; a folder that is no package gives the job's alert.
     void presentOpensPackages() {
         QTemporaryDir folder;
-        const QUrl first = savedPackage(folder, QStringLiteral("Erstes Album.koviproject"), 2.5f);
-        const QUrl second = savedPackage(folder, QStringLiteral("Zweites.koviproject"), -4);
+        const auto first = savedPackage(folder, QStringLiteral("Erstes Album.koviproject"), 2.5f);
+        const auto second = savedPackage(folder, QStringLiteral("Zweites.koviproject"), -4);
         kovix::app::MasterApp app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
@@ -91,7 +110,7 @@ private slots:
         QCOMPARE(app.model().session().settings.input, 2.5f);
         QVERIFY(!app.model().error());
 
-        app.present({QUrl::fromLocalFile(folder.path())});
+        app.present({folder.path().toStdString()});
         QTRY_VERIFY(!app.model().busy());
         QVERIFY(app.model().error().has_value());
         QCOMPARE(app.model().status(),
@@ -103,74 +122,78 @@ private slots:
         kovix::view::test::screenshot(app.window(), QStringLiteral("app-not-a-package"));
     }
 
+    // Arguments keep the bytes the file system uses: a newline, bytes that are not UTF-8 (also
+    // percent-encoded in a URI) and a trailing slash survive; a URI of another host or with an
+    // encoded NUL, and other schemes, name nothing.
     void packageArguments() {
-        const QList<QUrl> urls = kovix::app::packageArguments(
-            {QStringLiteral("Album.koviproject"), QStringLiteral("/srv/Mix 1.koviproject"),
-             QStringLiteral("file:///home/a/Gr%C3%BCn%20Zwei.koviproject"),
-             QStringLiteral("https://example.org/x.koviproject"), QString(),
-             QStringLiteral("../up/./B.koviproject")},
-            QStringLiteral("/work/here"));
-        const QStringList paths = [&] {
-            QStringList list;
-            for (const QUrl& url : urls) list << url.toLocalFile();
-            return list;
-        }();
-        QCOMPARE(paths, (QStringList{QStringLiteral("/work/here/Album.koviproject"),
-                                     QStringLiteral("/srv/Mix 1.koviproject"),
-                                     QStringLiteral("/home/a/Grün Zwei.koviproject"),
-                                     QStringLiteral("/work/up/B.koviproject")}));
+        const PackagePaths paths = kovix::app::packageArguments(
+            {"Album.koviproject", "/srv/Mix 1.koviproject",
+             "file:///home/a/Gr%C3%BCn%20Zwei.koviproject", "https://example.org/x.koviproject", "",
+             "../up/./B.koviproject", "Zeile\nzwei.koviproject", "Nicht-\xff-UTF-8.koviproject",
+             "FILE:///x/%FF%FE.koviproject", "file://localhost/y/Lokal.koviproject",
+             "file://anderer/z.koviproject", "file:///x/a%00b.koviproject", "Ordner.koviproject//"},
+            "/work/here");
+        QCOMPARE(paths,
+                 (PackagePaths{"/work/here/Album.koviproject", "/srv/Mix 1.koviproject",
+                               "/home/a/Gr\xc3\xbcn Zwei.koviproject", "/work/up/B.koviproject",
+                               "/work/here/Zeile\nzwei.koviproject",
+                               "/work/here/Nicht-\xff-UTF-8.koviproject", "/x/\xff\xfe.koviproject",
+                               "/y/Lokal.koviproject", "/work/here/Ordner.koviproject"}));
+        // Without a working folder relative arguments name nothing.
+        QCOMPARE(kovix::app::packageArguments({"A.koviproject", "/b/B.koviproject"}, {}),
+                 PackagePaths{"/b/B.koviproject"});
     }
 
-    // A second launch reaches the first, which receives its absolute paths; the socket is the
-    // user's alone.
+    // A second launch reaches the first, which receives its paths byte for byte; the socket is
+    // the user's alone.
     void secondLaunchHandsOver() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel first(path);
-        QVERIFY(first.listen());
+        QCOMPARE(first.start({}), Start::listening);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 077, 0u);
-        QSignalSpy arrived(&first, &InstanceChannel::packagesArrived);
+        QCOMPARE(::stat(QFile::encodeName(first.lockPath()).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 077, 0u);
+        Arrivals arrived(first);
 
         InstanceChannel second(path);
-        const QList<QUrl> packages{QUrl::fromLocalFile(QStringLiteral("/a/Eins.koviproject")),
-                                   QUrl::fromLocalFile(QStringLiteral("/b/Zwei ä.koviproject"))};
-        QVERIFY(second.handToRunningInstance(packages));
-        QVERIFY(arrived.wait(2000));
-        QCOMPARE(arrived.at(0).at(0).value<QList<QUrl>>(), packages);
+        const PackagePaths packages{"/a/Eins.koviproject", "/b/Zwei \xc3\xa4.koviproject",
+                                    "/c/Zeile\nzwei.koviproject", "/d/\xff\xfe.koviproject"};
+        QCOMPARE(second.start(packages), Start::handedOver);
+        QVERIFY(arrived.wait(1));
+        QCOMPARE(arrived.messages.at(0), packages);
 
         // Without packages the first is only asked to come forward.
-        QVERIFY(second.handToRunningInstance({}));
-        QVERIFY(arrived.wait(2000));
-        QVERIFY(arrived.at(1).at(0).value<QList<QUrl>>().isEmpty());
+        QCOMPARE(second.start({}), Start::handedOver);
+        QVERIFY(arrived.wait(2));
+        QVERIFY(arrived.messages.at(1).empty());
     }
 
-    // Whatever a peer sends is at most a list of paths: relative lines are dropped, and a
-    // message with a NUL, broken UTF-8 or more than the cap is dropped whole.
+    // Whatever a peer sends is at most a list of absolute paths: relative ones are dropped, and
+    // a message that ends inside a path (as newline-separated text does) or is larger than the
+    // cap is dropped whole.
     void peerMessagesAreOnlyPaths() {
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel channel(path);
-        QVERIFY(channel.listen());
-        QSignalSpy arrived(&channel, &InstanceChannel::packagesArrived);
+        QCOMPARE(channel.start({}), Start::listening);
+        Arrivals arrived(channel);
 
-        sendRaw(path, "/ok/A.koviproject\nrelative/B\n; rm -rf /\n\n/ok/C\n");
-        QVERIFY(arrived.wait(2000));
-        QCOMPARE(arrived.takeFirst().at(0).value<QList<QUrl>>(),
-                 (QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/ok/A.koviproject")),
-                              QUrl::fromLocalFile(QStringLiteral("/ok/C"))}));
+        sendRaw(path, bytes("/ok/A.koviproject\0relative/B\0; rm -rf /\0\0/ok/./C/\0"));
+        QVERIFY(arrived.wait(1));
+        QCOMPARE(arrived.messages.at(0), (PackagePaths{"/ok/A.koviproject", "/ok/C"}));
 
-        sendRaw(path, QByteArray("/x/A\0/x/B\n", 10));
-        sendRaw(path, "/x/\xff\xfe\n");
-        sendRaw(path, "/x/" + QByteArray(InstanceChannel::kMaximumMessage, 'a') + "\n");
+        sendRaw(path, "/x/A\n/x/B\n");
+        sendRaw(path, bytes("/x/A\0/x/B"));
+        sendRaw(path, "/x/" + QByteArray(InstanceChannel::kMaximumMessage, 'a') + '\0');
         // An exactly full message still arrives, after the three dropped ones.
-        const QByteArray full = "/x/" + QByteArray(InstanceChannel::kMaximumMessage - 3, 'b');
-        sendRaw(path, full);
-        QVERIFY(arrived.wait(2000));
-        QCOMPARE(arrived.size(), 1);
-        QCOMPARE(arrived.at(0).at(0).value<QList<QUrl>>(),
-                 QList<QUrl>{QUrl::fromLocalFile(QString::fromLatin1(full))});
+        const QByteArray full = "/x/" + QByteArray(InstanceChannel::kMaximumMessage - 4, 'b');
+        sendRaw(path, full + '\0');
+        QVERIFY(arrived.wait(2));
+        QCOMPARE(arrived.messages.size(), 2u);
+        QCOMPARE(arrived.messages.at(1), PackagePaths{full.toStdString()});
     }
 
     // A socket left by a crashed instance answers nobody: the next launch does not hand over
@@ -188,9 +211,8 @@ private slots:
         QVERIFY(QFile::exists(path));
 
         InstanceChannel next(path);
-        QVERIFY(!next.handToRunningInstance({}));
-        QVERIFY(next.listen());
-        QVERIFY(InstanceChannel(path).handToRunningInstance({}));
+        QCOMPARE(next.start({}), Start::listening);
+        QCOMPARE(InstanceChannel(path).start({}), Start::handedOver);
     }
 };
 

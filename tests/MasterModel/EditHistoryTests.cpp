@@ -121,7 +121,7 @@ TEST(EditHistory, MeasurementsSurviveUndoAndRedo) {
 TEST(EditHistory, UndoAcrossAModeSwitchClearsSelectionSongAndPlayback) {
     AppFixture f;
     models::Session stems = f.model->session();
-    stems.mode = "Stems";
+    stems.mode = models::Mode::stems;
     stems.stems.emplace_back("Bass", "Bass.wav");
     stems.song = songProfile(-20, 12, 0, 0);
     stems.stems[0].settings.input = 2;
@@ -133,7 +133,7 @@ TEST(EditHistory, UndoAcrossAModeSwitchClearsSelectionSongAndPlayback) {
 
     QSignalSpy playing(f.model.get(), &MasterModel::playingChanged);
     f.model->undo(); // back to stereo mode without stems
-    EXPECT_EQ(f.model->session().mode, "Stereo");
+    EXPECT_EQ(f.model->session().mode, models::Mode::stereo);
     EXPECT_FALSE(f.model->selectedStemID());
     EXPECT_FALSE(f.model->session().song); // the stem sum's measurement does not fit stereo
     EXPECT_EQ(playing.count(), 1);         // playback stopped

@@ -45,6 +45,17 @@ void importSongAndReference(FileFixture& f, const fs::path& song) {
     ASSERT_FALSE(f.model->error());
 }
 
+// A song of 1.5 s, made and imported into `model`, its preview built.
+void importSong(FileFixture& f, MasterModel& model) {
+    const auto song = f.folder / "Song.wav";
+    if (!fs::exists(song)) kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
+    f.panels->answer({song});
+    model.importAudio(false);
+    EXPECT_TRUE(f.finishJob(model));
+    EXPECT_TRUE(f.finishBuild(model));
+    EXPECT_FALSE(model.error());
+}
+
 // Exports through the panel to this destination and waits for the job.
 void exportTo(FileFixture& f, MasterModel& model, const fs::path& destination) {
     f.panels->answer({destination});
@@ -129,7 +140,7 @@ TEST(Export, WithoutMaterialOnlyTheErrorText) {
     EXPECT_EQ(
         f.model->error(),
         QStringLiteral("Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
-    f.model->setMode(QStringLiteral("Stems"));
+    f.model->setMode(models::Mode::stems);
     f.model->exportWAV();
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stems laden."));
     EXPECT_TRUE(f.panels->requests.empty());
@@ -199,12 +210,7 @@ TEST(Projects, AStemProjectOpensAsItWasSaved) {
 
 TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     FileFixture f;
-    const auto song = f.folder / "Song.wav";
-    kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
-    f.panels->answer({song});
-    f.model->importAudio(false);
-    ASSERT_TRUE(f.finishJob());
-    ASSERT_TRUE(f.finishBuild());
+    importSong(f, *f.model);
     f.panels->answer({f.folder / "Mein Master.koviproject"});
     f.model->saveProject();
     ASSERT_TRUE(f.finishJob());
@@ -228,7 +234,103 @@ TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     EXPECT_EQ(f.model->session(), session);
     EXPECT_FALSE(f.model->startingPlayback());
     f.model->listen(true); // the song's preview is still the one in use
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
+}
+
+// Saves what `model` holds as the package `name` in the test's folder.
+fs::path savedPackage(FileFixture& f, MasterModel& model, const std::string& name) {
+    const auto package = f.folder / name;
+    f.panels->answer({package});
+    model.saveProject();
+    EXPECT_TRUE(f.finishJob(model));
+    EXPECT_FALSE(model.error());
+    return package;
+}
+
+// A package of two stems, saved by a model of its own.
+fs::path stemPackage(FileFixture& f) {
+    auto other = f.makeModel();
+    f.panels->answer({sine(f.folder, "Bass.wav", "-r 44100 -c 1 -b 16", 1),
+                      sine(f.folder, "Keys.wav", "-r 44100 -c 2 -b 16", 1)});
+    other->importStems();
+    EXPECT_TRUE(f.finishJob(*other));
+    EXPECT_TRUE(f.finishBuild(*other));
+    return savedPackage(f, *other, "Stems.koviproject");
+}
+
+// A modal panel runs an event loop: a package handed over by another launch meanwhile is
+// dropped as while busy, whichever command opened the panel, and the export then writes the
+// song it was asked for.
+TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
+    FileFixture f;
+    const auto stems = stemPackage(f);
+    importSong(f, *f.model);
+
+    bool opening = false;
+    f.panels->whileOpen = [&] {
+        f.model->openProjectURL(stems);
+        opening = f.model->busy();
+    };
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"exportWAV", [&] { f.model->exportWAV(); }},
+        {"importAudio", [&] { f.model->importAudio(true); }},
+        {"importStems", [&] { f.model->importStems(); }},
+        {"saveProject", [&] { f.model->saveProject(); }},
+        {"openProject", [&] { f.model->openProject(); }},
+        {"importPreset", [&] { f.model->importPreset(); }},
+        {"exportPreset", [&] { f.model->exportPreset(); }},
+    };
+    for (const auto& [name, command] : commands) {
+        SCOPED_TRACE(name);
+        command(); // the panel is cancelled
+        EXPECT_FALSE(opening);
+        EXPECT_FALSE(f.model->busy());
+        EXPECT_EQ(f.model->session().mode, models::Mode::stereo);
+    }
+
+    f.panels->answer({f.folder / "Master.wav"});
+    f.model->exportWAV();
+    ASSERT_TRUE(f.finishJob());
+    EXPECT_FALSE(f.model->error());
+    EXPECT_EQ(f.model->status(), QStringLiteral("Export abgeschlossen und gemessen: Master.wav"));
+    EXPECT_EQ(formatOf(f.folder / "Master.wav").rate, 44100);
+}
+
+// A job already running when the export's panel opens may end while it is open: the export
+// checks again for its song file or stems once the panel closes, and ends with the same text
+// as when they were missing from the start, writing nothing.
+TEST(Panels, TheExportChecksItsMaterialAgainAfterThePanel) {
+    FileFixture f;
+    const auto stems = stemPackage(f);
+    auto stereoModel = f.makeModel();
+    importSong(f, *stereoModel);
+    const auto stereo = savedPackage(f, *stereoModel, "Stereo.koviproject");
+
+    struct Case {
+        fs::path before, during;
+        QString error;
+    };
+    const Case cases[] = {
+        {stereo, stems,
+         QStringLiteral("Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen.")},
+        {stems, stereo, QStringLiteral("Bitte zuerst Stems laden.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.during.filename().string());
+        f.panels->whileOpen = nullptr;
+        f.model->openProjectURL(c.before);
+        ASSERT_TRUE(f.finishJob());
+        ASSERT_FALSE(f.model->error());
+        f.model->openProjectURL(c.during);
+        f.panels->whileOpen = [&] { ASSERT_TRUE(f.finishJob()); };
+        const auto destination = f.folder / "Nothing.wav";
+        f.panels->answer({destination});
+        f.model->exportWAV();
+        EXPECT_EQ(f.model->error().value_or(QString()).toStdString(), c.error.toStdString());
+        EXPECT_FALSE(f.model->busy());
+        EXPECT_FALSE(fs::exists(destination));
+        f.model->clearError();
+    }
 }
 
 } // namespace

@@ -27,19 +27,23 @@
 namespace kovix::workflow::test {
 
 // Answers panels from a script, in order; an exhausted script cancels. Every request is kept.
+// `whileOpen` runs inside each panel, as events that a modal panel's own loop delivers.
 class ScriptedPanels final : public FilePanels {
 public:
     std::vector<PanelRequest> requests;
     std::deque<std::vector<std::filesystem::path>> answers;
+    std::function<void()> whileOpen;
 
     void answer(std::vector<std::filesystem::path> files) { answers.push_back(std::move(files)); }
 
     std::vector<std::filesystem::path> open(const PanelRequest& request) override {
         requests.push_back(request);
+        if (whileOpen) whileOpen();
         return next();
     }
     std::optional<std::filesystem::path> save(const PanelRequest& request) override {
         requests.push_back(request);
+        if (whileOpen) whileOpen();
         auto files = next();
         if (files.empty()) return std::nullopt;
         return files.front();

@@ -3,6 +3,7 @@
 // gestures, host automation and restored state adopted by the poll without undo steps of their
 // own, and the model's own writes never taken for host changes.
 #include "ModelTestSupport.h"
+#include "StoredSession.h"
 
 #include <QSignalSpy>
 
@@ -188,6 +189,29 @@ TEST(HostExchange, RestoredStateReplacesTheSessionInvalidStateIsIgnored) {
     EXPECT_EQ(f.model->session().influence, 90);
 }
 
+// The saved document follows the export options through the change step, in the Stem role too,
+// where no view shows them.
+TEST(HostExchange, SavedStateFollowsExportOptionsAndTheirUndo) {
+    PluginFixture f;
+    f.makeModel().setPluginRole(models::PluginRole::stem);
+    f.advance(1s);
+    auto savedBits = [&f] { // what the host would save now
+        const platform::StateDictionary state = f.unit->fullState().value();
+        return storedSession(*state.at("KMSession").bytes()).value().exportOptions.bits;
+    };
+    ASSERT_EQ(savedBits(), 24);
+    models::ExportOptions sixteen;
+    sixteen.bits = 16;
+    f.model->setExportOptions(sixteen);
+    EXPECT_EQ(savedBits(), 16);
+    f.advance(1s);
+    f.model->undo();
+    EXPECT_EQ(f.model->session().exportOptions.bits, 24);
+    EXPECT_EQ(savedBits(), 24);
+    f.model->redo();
+    EXPECT_EQ(savedBits(), 16);
+}
+
 TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {
     PluginFixture f;
     f.allocate(48000, 2);
@@ -219,11 +243,10 @@ TEST(HostExchange, LiveAnalysisOfNoiseGivesTheSongOfSilenceTheHint) {
     f.model->liveAnalysis();
     EXPECT_FALSE(f.model->analyzing());
     EXPECT_FALSE(f.model->session().song);
-    EXPECT_EQ(
-        f.model->analysisMessage(),
-        "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten "
-        "und mindestens eine Sekunde hörbares Audio in der DAW abspielen. Das Plugin muss auf "
-        "der hörbaren Spur oder dem Stereo-Ausgang liegen.");
+    EXPECT_EQ(f.model->analysisMessage(),
+              "Keine auswertbare Aufnahme. Oben den Eingangsstatus prüfen, dann Analyse starten "
+              "und mindestens eine Sekunde hörbares Audio in der DAW abspielen. Das Plugin muss auf "
+              "der hörbaren Spur oder dem Stereo-Ausgang liegen.");
     EXPECT_EQ(f.model->status(), "Analyse ohne auswertbares Signal beendet – Hinweis in Feld 01.");
 
     AppFixture app; // nothing to measure without a unit
@@ -281,18 +304,19 @@ TEST(HostExchange, RoleSwitchesAndReset) {
     MasterModel& model = f.makeModel();
     QSignalSpy status(&model, &MasterModel::statusChanged);
     QSignalSpy writes(&model, &MasterModel::sessionChanged);
-    for (const char* nothing : {"Master", "stem", ""}) model.setPluginRole(nothing);
+    for (const char* nothing : {"Master", "stem", ""})
+        model.setPluginRole(models::pluginRoleFromRawValue(nothing));
     EXPECT_EQ(status.count(), 0);
     EXPECT_EQ(writes.count(), 0);
 
-    model.setPluginRole("Stem");
+    model.setPluginRole(models::PluginRole::stem);
     EXPECT_TRUE(model.pluginStem());
     EXPECT_EQ(f.engineValue(KMAddressRole), 1);
     EXPECT_EQ(model.editingName(), "Stem / Einzelspur");
     EXPECT_EQ(model.status(),
               "Stem / Einzelspur: EQ und Kompressor ohne Master-Limiter. "
               "Wiedergabe, Panorama und Solo übernimmt die DAW.");
-    model.setPluginRole("Stem");
+    model.setPluginRole(models::PluginRole::stem);
     EXPECT_EQ(status.count(), 1);
 
     models::Session edited = model.session();
@@ -308,14 +332,14 @@ TEST(HostExchange, RoleSwitchesAndReset) {
     EXPECT_EQ(f.engineValue(KMRatio), 1);
     EXPECT_EQ(model.status(), "Klangbearbeitung zurückgesetzt: Stem / Einzelspur");
 
-    model.setPluginRole("Master");
+    model.setPluginRole(models::PluginRole::master);
     model.reset();
     EXPECT_EQ(model.session().settings.ratio, 1.5f);
     EXPECT_EQ(model.status(), "Klangbearbeitung zurückgesetzt: Master-Summe");
 
     AppFixture app;
-    app.model->setPluginRole("Stem");
-    EXPECT_EQ(app.model->session().pluginRole, "Master");
+    app.model->setPluginRole(models::PluginRole::stem);
+    EXPECT_EQ(app.model->session().pluginRole, models::PluginRole::master);
 }
 
 TEST(HostExchange, SettingsAreClampedOnceAndEditedChannelFollowsTheSelection) {
@@ -333,7 +357,7 @@ TEST(HostExchange, SettingsAreClampedOnceAndEditedChannelFollowsTheSelection) {
     EXPECT_EQ(f.model->session().settings.ratio, 1.5f);
 
     models::Session stems = f.model->session();
-    stems.mode = "Stems";
+    stems.mode = models::Mode::stems;
     stems.stems.emplace_back("Vox", "Vox.wav");
     stems.song = songProfile(-20, 12, 0, 0);
     f.model->setSession(stems);

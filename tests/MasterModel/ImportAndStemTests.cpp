@@ -136,7 +136,7 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     ASSERT_TRUE(f.finishJob());
 
     const auto session = f.model->session();
-    EXPECT_EQ(session.mode, "Stems");
+    EXPECT_EQ(session.mode, models::Mode::stems);
     ASSERT_EQ(session.stems.size(), 3u);
     EXPECT_EQ(session.stems[2].name, "Keys");
     EXPECT_EQ(session.stems[2].fileName, "Keys.aiff");
@@ -153,7 +153,7 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     // Level and mute edits reach the running preview in place: no new build, and muting every
     // stem silences what the output plays.
     f.model->listen(true);
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
     EXPECT_GT(f.pull(20), 0.01f);
     const std::size_t builds = f.outputCount();
     for (const auto& stem : session.stems)
@@ -171,6 +171,21 @@ TEST(Stems, ThreeStemsOfDifferentLengthsGiveTheSumAndOneSynchronousPreview) {
     f.model->updateStem(session.stems[0].id, [](models::StemTrack& s) { s.level = 40; });
     EXPECT_EQ(f.model->session(), before);
     EXPECT_FALSE(f.model->error());
+}
+
+// A stem's name is its file's name without extension, cut to 200 characters: a character
+// outside the Basic Multilingual Plane at the cut stays whole.
+TEST(Stems, NamesAreCutAtTwoHundredCharacters) {
+    FileFixture f;
+    const std::string head(199, 'x');
+    const auto file = sine(f.folder, head + "\U0001F3B8Rest.wav", "-r 44100 -c 1 -b 16", 1);
+    f.panels->answer({file});
+    f.model->importStems();
+    ASSERT_TRUE(f.finishJob());
+    ASSERT_FALSE(f.model->error()) << f.model->error()->toStdString();
+    ASSERT_EQ(f.model->session().stems.size(), 1u);
+    EXPECT_EQ(f.model->session().stems[0].name, head + "\U0001F3B8");
+    EXPECT_TRUE(f.model->session().stems[0].valid());
 }
 
 TEST(Stems, TheLimitIsSixteenStemsInAll) {
@@ -252,7 +267,7 @@ TEST(Mode, SwitchingRestoresTheSongProfileOrAnalysesTheSongAgain) {
     ASSERT_TRUE(f.finishBuild());
     const auto songProfile = f.model->session().song;
 
-    f.model->setMode(QStringLiteral("Stems"));
+    f.model->setMode(models::Mode::stems);
     EXPECT_FALSE(f.model->session().song);
     EXPECT_EQ(f.model->status(), QStringLiteral("Stems mit gemeinsamem Startpunkt laden. Kürzere "
                                                 "Dateien werden am Ende mit Stille ergänzt."));
@@ -261,15 +276,15 @@ TEST(Mode, SwitchingRestoresTheSongProfileOrAnalysesTheSongAgain) {
     EXPECT_EQ(*f.model->error(), QStringLiteral("Bitte zuerst Stems laden."));
     EXPECT_EQ(f.panels->requests.size(), 1u);
 
-    f.model->setMode(QStringLiteral("Stereo"));
+    f.model->setMode(models::Mode::stereo);
     EXPECT_EQ(f.model->session().song, songProfile);
     EXPECT_EQ(f.model->status(), QStringLiteral("Stereo-Mastering aktiv."));
     EXPECT_FALSE(f.model->busy());
 
     // The current mode, an unknown mode: nothing at all.
     const QString status = f.model->status();
-    f.model->setMode(QStringLiteral("Stereo"));
-    f.model->setMode(QStringLiteral("Mono"));
+    f.model->setMode(models::Mode::stereo);
+    f.model->setMode(models::modeFromRawValue("Mono"));
     EXPECT_EQ(f.model->status(), status);
 }
 

@@ -71,7 +71,7 @@ TEST(PlaybackOnJack, TheSongPlaysThroughTheChainInRealTime) {
         ASSERT_TRUE(waitFor([&] { return recorder.frames() > 24000; }));
         loop->advance(100ms); // the poll reads the position the audio thread reached
         EXPECT_GT(model.position(), 0.2);
-        EXPECT_EQ(model.playing(), QStringLiteral("Master"));
+        EXPECT_EQ(model.playing(), PreviewState::master);
         float loudest = 0;
         for (std::size_t i = 0; i < recorder.frames(); ++i)
             loudest = std::max(loudest, std::abs(recorder.left()[i]));

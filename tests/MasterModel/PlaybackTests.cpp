@@ -21,7 +21,7 @@ struct SongFixture : FileFixture {
 TEST(Playback, SwitchingPausingAndStopping) {
     SongFixture f;
     f.model->listen(true);
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
     EXPECT_TRUE(f.model->hearingMaster());
     EXPECT_GT(f.pull(20), 0.01f);
     f.poll();
@@ -30,7 +30,7 @@ TEST(Playback, SwitchingPausingAndStopping) {
 
     // Original without a restart: the same output, the position goes on.
     f.model->listen(false);
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Original"));
+    EXPECT_EQ(f.model->playing(), PreviewState::original);
     EXPECT_FALSE(f.model->hearingMaster());
     f.pull(10);
     f.poll();
@@ -38,23 +38,23 @@ TEST(Playback, SwitchingPausingAndStopping) {
     EXPECT_EQ(f.outputCount(), 1u);
 
     f.model->pausePlayback();
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Pause"));
+    EXPECT_EQ(f.model->playing(), PreviewState::paused);
     EXPECT_TRUE(f.model->paused());
     const double pausedAt = f.model->position();
     f.pull(10);
     f.poll();
     EXPECT_DOUBLE_EQ(f.model->position(), pausedAt);
     f.model->pausePlayback(); // resumes with the current choice
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Original"));
+    EXPECT_EQ(f.model->playing(), PreviewState::original);
     EXPECT_FALSE(f.model->paused());
 
     f.model->stop();
-    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->playing(), PreviewState::stopped);
     EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
     f.poll();
     EXPECT_DOUBLE_EQ(f.model->position(), 0);
     f.model->pausePlayback(); // a stopped preview stays stopped
-    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->playing(), PreviewState::stopped);
 }
 
 TEST(Playback, AtTheEndThePollClearsPlayingAndKeepsThePosition) {
@@ -62,12 +62,12 @@ TEST(Playback, AtTheEndThePollClearsPlayingAndKeepsThePosition) {
     f.model->listen(false);
     f.pull(70); // 0.8 s: past the end
     f.poll();
-    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->playing(), PreviewState::stopped);
     EXPECT_FALSE(f.model->paused());
     EXPECT_NEAR(f.model->position(), 0.6, 0.02);
     EXPECT_NEAR(f.model->readout().snapshot().duration, 0, 1e-9); // whole seconds
     f.model->listen(true);                                        // from the end it starts again
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
     f.pull(2);
     f.poll();
     EXPECT_LT(f.model->position(), 0.1);
@@ -86,7 +86,7 @@ TEST(Playback, TwoQuickListensBuildOnceAndStartOnce) {
               QStringLiteral("Song wird für die Echtzeit-Wiedergabe zwischengespeichert …"));
     ASSERT_TRUE(f.finishBuild());
     EXPECT_EQ(f.outputCount(), 2u); // the dropped one and this one
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
     EXPECT_EQ(f.model->status(),
               QStringLiteral("Echtzeit aktiv – Original/Master und Klangregler wirken sofort."));
     EXPECT_GT(f.pull(20), 0.01f);
@@ -103,22 +103,22 @@ TEST(Playback, StopDuringABuildDropsItsResult) {
     EXPECT_FALSE(f.model->startingPlayback());
     ASSERT_TRUE(f.handOver.settle([&] { return f.handOver.handed() > handed; }));
     f.loop->runPending();
-    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->playing(), PreviewState::stopped);
     EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
     f.model->listen(true); // nothing was kept: a new build starts
     EXPECT_TRUE(f.model->startingPlayback());
     ASSERT_TRUE(f.finishBuild());
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
 }
 
 TEST(Playback, ListeningWithoutMaterialOnlySetsTheError) {
     FileFixture f;
     f.model->listen(true);
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst einen Song als Datei laden."));
-    f.model->setMode(QStringLiteral("Stems"));
+    f.model->setMode(models::Mode::stems);
     f.model->listen(true);
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stem-Dateien laden."));
-    EXPECT_EQ(f.model->playing(), QString());
+    EXPECT_EQ(f.model->playing(), PreviewState::stopped);
 }
 
 TEST(Playback, ResetMetersKeepsPlayingAndThePosition) {
@@ -130,7 +130,7 @@ TEST(Playback, ResetMetersKeepsPlayingAndThePosition) {
     const double position = f.model->position();
     f.model->resetMeters();
     EXPECT_EQ(f.model->readout().snapshot().rms, -180);
-    EXPECT_EQ(f.model->playing(), QStringLiteral("Master"));
+    EXPECT_EQ(f.model->playing(), PreviewState::master);
     EXPECT_DOUBLE_EQ(f.model->position(), position);
 }
 

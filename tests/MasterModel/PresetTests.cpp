@@ -68,7 +68,7 @@ TEST(Presets, LoadingAppliesThePresetAsOneUndoStep) {
     models::Session preset;
     preset.settings.input = 3;
     preset.influence = 20;
-    preset.mode = "Stereo";
+    preset.mode = models::Mode::stereo;
     models::Profile stored;
     stored.name = "other mix";
     stored.seconds = 10;
@@ -108,7 +108,7 @@ TEST(Presets, StemModeKeepsTheStemsAndTheirSum) {
     writeText(file, models::encodeSession(preset));
     f.model->loadPreset(file);
     EXPECT_FALSE(f.model->error());
-    EXPECT_EQ(f.model->session().mode, "Stems");
+    EXPECT_EQ(f.model->session().mode, models::Mode::stems);
     EXPECT_EQ(f.model->session().stems, before.stems);
     EXPECT_EQ(f.model->session().song, before.song);
     EXPECT_EQ(f.model->session().settings.ratio, 3.0f);

@@ -78,7 +78,7 @@ TEST(Suggestion, SettingsFromSongReferenceAndTarget) {
 TEST(Suggestion, MonoLoudnessOffsetInLufsMode) {
     const auto lufsSession = [](std::int64_t channels) {
         models::Session session;
-        session.loudnessMode = "LUFS";
+        session.loudnessMode = models::LoudnessMode::lufs;
         session.song = songProfile(-20, 12, 0, 0);
         session.song->lufs = -20;
         session.song->channelCount = channels;
@@ -118,7 +118,7 @@ TEST(Suggestion, RefusalsChangeNothing) {
 
     f.model->clearError();
     session.song->seconds = 60;
-    session.loudnessMode = "LUFS"; // the profile has no LUFS
+    session.loudnessMode = models::LoudnessMode::lufs; // the profile has no LUFS
     f.model->setSession(session);
     f.model->suggest();
     EXPECT_EQ(f.model->error(),
@@ -129,9 +129,9 @@ TEST(Suggestion, RefusalsChangeNothing) {
 
 TEST(Suggestion, StemInTheHostKeepsItsOutputGainAndNeedsNoLufs) {
     PluginFixture f;
-    f.makeModel().setPluginRole("Stem");
+    f.makeModel().setPluginRole(models::PluginRole::stem);
     models::Session session = f.model->session();
-    session.loudnessMode = "LUFS";
+    session.loudnessMode = models::LoudnessMode::lufs;
     session.song = songProfile(-20, 12, 0, 0);
     session.settings.makeup = -3;
     f.model->setSession(session);
@@ -144,7 +144,7 @@ TEST(Suggestion, StemInTheHostKeepsItsOutputGainAndNeedsNoLufs) {
               "Stem-Klangvorschlag aktualisiert. Ausgangspegel bleibt "
               "erhalten; es wird kein Master-Lautheitsziel erzwungen.");
     // The master role still refuses a song without LUFS.
-    f.model->setPluginRole("Master");
+    f.model->setPluginRole(models::PluginRole::master);
     f.model->suggest();
     EXPECT_TRUE(f.model->error());
 }
@@ -152,7 +152,7 @@ TEST(Suggestion, StemInTheHostKeepsItsOutputGainAndNeedsNoLufs) {
 TEST(Suggestion, WritesTheMasterSumNotTheSelectedStem) {
     AppFixture f;
     models::Session session;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     session.stems.emplace_back("Drums", "Drums.wav");
     session.song = songProfile(-20, 12, 0, 0);
     f.model->setSession(session);

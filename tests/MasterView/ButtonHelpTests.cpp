@@ -1,64 +1,24 @@
-// The tooltip table of titled buttons, row by row, with the texts as the window must show them.
+// The tooltip table of titled buttons: which of the table's texts each title gets, in stereo and
+// in stem mode. The texts themselves are the table's; only where they go is checked here.
 #include "ActionButton.h"
 #include "Tooltips.h"
 #include "ViewTestSupport.h"
 
+#include <set>
+#include <string_view>
+
 using kovix::view::ActionButton;
 using kovix::view::buttonHelp;
+namespace buttons = kovix::view::tooltip::buttons;
 
 namespace {
 
-constexpr const char* kRow1 =
-    "Misst die hörbaren Stems mit ihren aktuellen EQ-, Kompressor- und "
-    "Mischpult-Einstellungen vor der Master-Bearbeitung. Danach kann der Vorschlag "
-    "neu berechnet werden.";
-constexpr const char* kRow2 =
-    "Vergleicht die gesamte Stem- und Master-Klangbearbeitung an derselben Stelle. "
-    "Fader, Panorama, Stumm und Solo bleiben unverändert.";
-constexpr const char* kRow3 =
-    "Beginnt die Messung des echten Eingangssignals aus der DAW. Danach in der DAW "
-    "abspielen und am Ende hier Analyse beenden. Es muss keine Projektdatei geladen "
-    "werden.";
-constexpr const char* kRow4 =
-    "Beendet die Eingangsmessung und übernimmt die Messwerte in Feld 01. Danach "
-    "lässt sich der Klangvorschlag berechnen.";
-constexpr const char* kRow5 =
-    "Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe fort. "
-    "Im Plugin steuert die DAW die Wiedergabe.";
-constexpr const char* kRow6 = "Setzt die Stereobreite auf 100 Prozent zurück.";
-constexpr const char* kRow7 =
-    "Öffnet dein Lied und misst dessen Pegel, Lautheit und Klang. Die Originaldatei "
-    "bleibt unverändert.";
-constexpr const char* kRow8 =
-    "Öffnet ein Vergleichslied, dessen Klang dir gefällt. Es dient als Orientierung "
-    "für Bass und Höhen.";
-constexpr const char* kRow9 =
-    "Stellt Klang und Lautstärke passend zu deiner Referenz und dem ausgewählten "
-    "RMS- oder LUFS-Ziel ein. Danach kannst du alles nach Gehör ändern.";
-constexpr const char* kRow10 =
-    "Hört das unveränderte Lied. Während der Wiedergabe bleibt die aktuelle Stelle "
-    "erhalten.";
-constexpr const char* kRow11 =
-    "Hört das Lied mit deinen Einstellungen. Regleränderungen werden direkt hörbar.";
-constexpr const char* kRow12 =
-    "Unterbricht die Wiedergabe an der aktuellen Stelle. Fortsetzen spielt dort "
-    "weiter.";
-constexpr const char* kRow13 = "Spielt an der Stelle weiter, an der du pausiert hast.";
-constexpr const char* kRow14 = "Beendet die Wiedergabe und springt zum Anfang des Liedes.";
-constexpr const char* kRow15 =
-    "Übernimmt die Einstellung, die du links in der Preset-Liste ausgewählt hast.";
-constexpr const char* kRow16 =
-    "Speichert deine aktuellen Einstellungen und Analyseprofile unter dem "
-    "eingegebenen Namen. Audiodateien werden nicht mitgespeichert.";
-constexpr const char* kRow17 =
-    "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
-    "anderen Rechner.";
-constexpr const char* kRow18 =
-    "Speichert deine Einstellungen als Preset-Datei zum Weitergeben oder Sichern. "
-    "Dies ist noch keine Musikdatei.";
-constexpr const char* kLastRow =
-    "Speichert das bearbeitete Lied als 24-Bit-WAV. Die Originaldatei bleibt "
-    "erhalten. Der Hörvergleich beeinflusst diesen Export nicht.";
+// The text of the row titled exactly `title` (the stem-mode row when `stemRow`), or null.
+const char* rowHelp(std::string_view title, bool stemRow = false) {
+    for (const buttons::Row& row : buttons::kRows)
+        if (row.title == title && row.onlyInStemMode == stemRow) return row.help;
+    return nullptr;
+}
 
 } // namespace
 
@@ -66,46 +26,57 @@ class ButtonHelpTests final : public QObject {
     Q_OBJECT
 
 private slots:
+    // Distinct texts, so that each title getting its own row is a real distinction.
+    void rowsHaveDistinctTexts() {
+        std::set<std::string_view> seen;
+        for (const buttons::Row& row : buttons::kRows) {
+            QVERIFY(row.help && *row.help);
+            QVERIFY2(seen.insert(row.help).second, row.title);
+        }
+    }
+
     void eachTitleGetsItsRow_data() {
         QTest::addColumn<QString>("title");
         QTest::addColumn<bool>("stemMode");
         QTest::addColumn<QString>("help");
+        const char* const stemComparison = rowHelp("Original", true);
         const struct {
             const char* title;
             const char* stereo; // outside stem mode
             const char* stems;  // in stem mode
         } rows[] = {
-            {"Summe analysieren", kRow1, kRow1},
-            {"Original", kRow10, kRow2},
-            {"Master", kRow11, kRow2},
-            {"Analyse starten", kRow3, kRow3},
-            {"Analyse beenden", kRow4, kRow4},
-            {"Start", kRow5, kRow5},
-            {"Stereo normal", kRow6, kRow6},
-            {"Song laden", kRow7, kRow7},
-            {"Referenz laden", kRow8, kRow8},
-            {"Vorschlag berechnen", kRow9, kRow9},
-            {"Pause", kRow12, kRow12},
-            {"Fortsetzen", kRow13, kRow13},
-            {"Stopp", kRow14, kRow14},
-            {"Laden", kRow15, kRow15},
-            {"Speichern", kRow16, kRow16},
-            {"Importieren", kRow17, kRow17},
-            {"Exportieren", kRow18, kRow18},
-            {"WAV exportieren", kLastRow, kLastRow},
+            {"Summe analysieren", rowHelp("Summe analysieren"), rowHelp("Summe analysieren")},
+            {"Original", rowHelp("Original"), stemComparison},
+            {"Master", rowHelp("Master"), stemComparison},
+            {"Analyse starten", rowHelp("Analyse starten"), rowHelp("Analyse starten")},
+            {"Analyse beenden", rowHelp("Analyse beenden"), rowHelp("Analyse beenden")},
+            {"Start", rowHelp("Start"), rowHelp("Start")},
+            {"Stereo normal", rowHelp("Stereo normal"), rowHelp("Stereo normal")},
+            {"Song laden", rowHelp("Song laden"), rowHelp("Song laden")},
+            {"Referenz laden", rowHelp("Referenz laden"), rowHelp("Referenz laden")},
+            {"Vorschlag berechnen", rowHelp("Vorschlag berechnen"), rowHelp("Vorschlag berechnen")},
+            {"Pause", rowHelp("Pause"), rowHelp("Pause")},
+            {"Fortsetzen", rowHelp("Fortsetzen"), rowHelp("Fortsetzen")},
+            {"Stopp", rowHelp("Stopp"), rowHelp("Stopp")},
+            {"Laden", rowHelp("Laden"), rowHelp("Laden")},
+            {"Speichern", rowHelp("Speichern"), rowHelp("Speichern")},
+            {"Importieren", rowHelp("Importieren"), rowHelp("Importieren")},
+            {"Exportieren", rowHelp("Exportieren"), rowHelp("Exportieren")},
+            {"WAV exportieren", buttons::kWavExport, buttons::kWavExport},
             // Titles the table does not know, exact comparison included.
-            {"Projekt öffnen", kLastRow, kLastRow},
-            {"", kLastRow, kLastRow},
-            {"original", kLastRow, kLastRow},
-            {"Start ", kLastRow, kLastRow},
+            {"Projekt öffnen", buttons::kWavExport, buttons::kWavExport},
+            {"", buttons::kWavExport, buttons::kWavExport},
+            {"original", buttons::kWavExport, buttons::kWavExport},
+            {"Start ", buttons::kWavExport, buttons::kWavExport},
         };
         for (const auto& row : rows) {
             for (const bool stemMode : {false, true}) {
+                const char* help = stemMode ? row.stems : row.stereo;
+                QVERIFY2(help, row.title); // the table has the row
                 const QByteArray name = QByteArray("\"") + row.title + "\"" +
                                         (stemMode ? " in stem mode" : " in stereo");
                 QTest::newRow(name.constData())
-                    << QString::fromUtf8(row.title) << stemMode
-                    << QString::fromUtf8(stemMode ? row.stems : row.stereo);
+                    << QString::fromUtf8(row.title) << stemMode << QString::fromUtf8(help);
             }
         }
     }
@@ -120,11 +91,11 @@ private slots:
     // text of its own, which then stays whatever the title.
     void buttonShowsTitleHelpUnlessItsOwn() {
         ActionButton button(QStringLiteral("Master"), QStringLiteral("waveform.path"));
-        QCOMPARE(button.toolTip(), QString::fromUtf8(kRow11));
+        QCOMPARE(button.toolTip(), QString::fromUtf8(rowHelp("Master")));
         button.setStemMode(true);
-        QCOMPARE(button.toolTip(), QString::fromUtf8(kRow2));
+        QCOMPARE(button.toolTip(), QString::fromUtf8(rowHelp("Original", true)));
         button.setTitle(QStringLiteral("Stopp"));
-        QCOMPARE(button.toolTip(), QString::fromUtf8(kRow14));
+        QCOMPARE(button.toolTip(), QString::fromUtf8(rowHelp("Stopp")));
         const QString own = QStringLiteral("Eigener Hilfetext");
         button.setOwnHelp(own);
         button.setTitle(QStringLiteral("Original"));

@@ -7,6 +7,7 @@
 #include "SegmentedControl.h"
 #include "SmoothSlider.h"
 #include "StereoReadout.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -57,29 +58,21 @@ private slots:
         QCOMPARE(shown.find<SmoothSlider>(QStringLiteral("widthSlider"))
                      ->findChild<QSlider*>()
                      ->toolTip(),
-                 QStringLiteral("0 Prozent: links und rechts gleich. 100 Prozent: ursprüngliche "
-                                "Breite. Höhere Werte verbreitern das Bild; anschließend in Mono "
-                                "vergleichen."));
+                 QString::fromUtf8(tooltip::finishing::kWidth));
         // The correlation follows the stem sum in stem mode, else the master.
         QCOMPARE(shows(shown, "sumCorrelation"), situation == Situation::ApplicationStems);
         QCOMPARE(shows(shown, "correlation"), situation != Situation::ApplicationStems);
         auto* normal = shown.find<ActionButton>(QStringLiteral("stereoNormalButton"));
         QCOMPARE(normal->title(), QStringLiteral("Stereo normal"));
         QCOMPARE(normal->symbol(), QStringLiteral("arrow.counterclockwise"));
-        QCOMPARE(normal->toolTip(),
-                 QStringLiteral("Setzt die Stereobreite auf 100 Prozent zurück."));
+        QCOMPARE(normal->toolTip(), buttonHelp(QStringLiteral("Stereo normal"), false));
 
         auto* truePeak = shown.find<QCheckBox>(QStringLiteral("truePeak"));
         QCOMPARE(truePeak->text(), QStringLiteral("True Peak · 4×"));
         QVERIFY(truePeak->isChecked());
         QCOMPARE(truePeak->toolTip(),
-                 plugin ? QStringLiteral("Begrenzt in der Master-Rolle auch geschätzte Spitzen "
-                                         "zwischen den digitalen Messpunkten. Die endgültige Datei "
-                                         "wird durch die DAW gebounct; hier findet keine "
-                                         "zusätzliche Dateiprüfung statt.")
-                        : QStringLiteral("Berücksichtigt auch Spitzen zwischen den digitalen "
-                                         "Messpunkten. Beim WAV-Export wird die fertige Datei "
-                                         "erneut geprüft und bei Bedarf etwas abgesenkt."));
+                 plugin ? QString::fromUtf8(tooltip::finishing::kTruePeakPlugin)
+                        : QString::fromUtf8(tooltip::finishing::kTruePeakApplication));
         QCOMPARE(shows(shown, "bitDepth"), !plugin);
         QCOMPARE(shows(shown, "dither"), !plugin);
         QCOMPARE(shows(shown, "normalize"), !plugin);
@@ -104,20 +97,13 @@ private slots:
             QCOMPARE(bits->value(), QStringLiteral("24"));
             QCOMPARE(bits->segmentButton(0)->text(), QStringLiteral("16 Bit"));
             QCOMPARE(bits->segmentButton(1)->text(), QStringLiteral("24 Bit"));
-            QCOMPARE(bits->toolTip(),
-                     QStringLiteral("24 Bit für hochwertige Weiterverarbeitung; 16 Bit zum "
-                                    "Beispiel für eine Audio-CD. Die Abtastrate bleibt wie in "
-                                    "deiner Quelldatei."));
+            QCOMPARE(bits->toolTip(), QString::fromUtf8(tooltip::finishing::kBitDepth));
             QCOMPARE(shown.find<QCheckBox>(QStringLiteral("dither"))->toolTip(),
-                     QStringLiteral("Fügt beim letzten Schritt ein sehr leises Rauschen hinzu. "
-                                    "Das hilft, feine leise Details bei der Umwandlung auf 16 oder "
-                                    "24 Bit sauber zu erhalten."));
+                     QString::fromUtf8(tooltip::finishing::kDither));
             QCOMPARE(shown.find<QCheckBox>(QStringLiteral("normalize"))->text(),
                      QStringLiteral("Lautheitsziel beim Export prüfen"));
             QCOMPARE(shown.find<QCheckBox>(QStringLiteral("normalize"))->toolTip(),
-                     QStringLiteral("Berechnet den Master bei Bedarf mehrfach, um dein gewähltes "
-                                    "RMS- oder LUFS-Ziel zu erreichen. Die Spitzen-Grenze hat "
-                                    "Vorrang; ein zu hohes Ziel wird im Ergebnis gemeldet."));
+                     QString::fromUtf8(tooltip::finishing::kNormalize));
         }
         QVERIFY(!shows(shown, "exportSummaryBlock")); // no export yet
         QCOMPARE(test::controlsWithoutToolTip(shown.card), QStringList());
@@ -149,28 +135,17 @@ private slots:
         QCOMPARE(labelText(shown, "widthValue"), QStringLiteral("150 %"));
     }
 
-    // "True Peak · 4×" is a change step; "Dithering" only stores the plug-in's document.
-    void truePeakRunsTheChangeStepDitherOnlyStores() {
+    // "True Peak · 4×" reaches the host; the export options write the application's session.
+    void truePeakReachesTheHostExportOptionsWriteTheSession() {
         WindowFixture fixture(Situation::PluginMaster);
         FinishingWindow shown(fixture);
         test::HostEvents host(*fixture.unit);
         test::clickBox(shown.find<QCheckBox>(QStringLiteral("truePeak")));
         QVERIFY(!fixture.model->session().sound.truePeak);
         QCOMPARE(host.values(kTruePeakAddress), std::vector<float>{0});
-        host.events.clear();
 
         WindowFixture application(Situation::ApplicationStereo);
         FinishingWindow applicationCard(application);
-        // The plug-in card has no dither control: its document follows an export option that
-        // changes in its session (undo, a preset, the host) without a change step.
-        models::Session noDither = fixture.model->session();
-        noDither.exportOptions.dither = false;
-        fixture.model->setSession(noDither);
-        QCoreApplication::processEvents();
-        QVERIFY(fixture.unit->sessionSnapshot());
-        QVERIFY(!fixture.unit->sessionSnapshot()->exportOptions.dither);
-        QCOMPARE(host.valueEvents(), std::size_t{0});
-
         test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("dither")));
         QVERIFY(!application.model->session().exportOptions.dither);
         QTest::mouseClick(
@@ -179,22 +154,6 @@ private slots:
         QCOMPARE(application.model->session().exportOptions.bits, std::int64_t{16});
         test::clickBox(applicationCard.find<QCheckBox>(QStringLiteral("normalize")));
         QVERIFY(!application.model->session().exportOptions.normalize);
-    }
-
-    // An undo of export options reaches the plug-in's document without a change step.
-    void undoOfExportOptionsIsStored() {
-        WindowFixture fixture(Situation::PluginMaster);
-        FinishingWindow shown(fixture);
-        models::Session sixteen = fixture.model->session();
-        sixteen.exportOptions.bits = 16;
-        fixture.model->setSession(sixteen);
-        fixture.advance(1s);
-        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{16});
-        test::HostEvents host(*fixture.unit);
-        fixture.model->undo();
-        QCoreApplication::processEvents();
-        QCOMPARE(fixture.unit->sessionSnapshot()->exportOptions.bits, std::int64_t{24});
-        QCOMPARE(fixture.model->session().exportOptions.bits, std::int64_t{24});
     }
 
     // After an export the summary stands under its caption, with its line breaks, selectable.

@@ -1,6 +1,7 @@
 // LiveMeters over a real PlaybackReadout: texts, bar fills, tooltips and screenshots.
 #include "LiveMeters.h"
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 using kovix::view::LiveMeters;
 using kovix::view::PlaybackReadout;
+namespace tooltip = kovix::view::tooltip;
 
 namespace {
 
@@ -34,11 +36,8 @@ double meterFill(const QWidget& view, const char* meter) {
     return double(bar->value() - bar->minimum()) / (bar->maximum() - bar->minimum());
 }
 
-const QString kWithLimiter =
-    QStringLiteral("So stark werden laute Stellen gerade durch Kompressor und Limiter gebremst.");
-const QString kWithoutLimiter = QStringLiteral(
-    "So stark werden laute Stellen durch den Kompressor gebremst. Dieser Stem hat keinen "
-    "Master-Limiter.");
+const QString kWithLimiter = QString::fromUtf8(tooltip::meters::kReductionWithLimiter);
+const QString kWithoutLimiter = QString::fromUtf8(tooltip::meters::kReductionWithoutLimiter);
 
 } // namespace
 
@@ -158,19 +157,13 @@ private slots:
         PlaybackReadout readout;
         LiveMeters meters(readout);
         QCOMPARE(meters.findChild<QWidget*>(QStringLiteral("peakMeter"))->toolTip(),
-                 QStringLiteral("Der gerade gehörte Spitzenpegel am Ausgang."));
+                 QString::fromUtf8(tooltip::meters::kOutputPeak));
         QCOMPARE(meters.findChild<QWidget*>(QStringLiteral("rmsText"))->toolTip(),
-                 QStringLiteral("Durchschnittlicher Pegel des bearbeiteten Signals seit "
-                                "Wiedergabestart. Nach Regleränderungen sind auch die "
-                                "vorherigen Stellen noch in dieser Messung enthalten."));
+                 QString::fromUtf8(tooltip::meters::kRms));
         QCOMPARE(meters.findChild<QWidget*>(QStringLiteral("lufsText"))->toolTip(),
-                 QStringLiteral("LUFS – wahrgenommene Lautheit des bearbeiteten Signals seit "
-                                "Wiedergabestart. Für eine Messung mit nur den neuen "
-                                "Einstellungen den Song neu starten."));
+                 QString::fromUtf8(tooltip::meters::kLufs));
         QCOMPARE(meters.findChild<QWidget*>(QStringLiteral("truePeakText"))->toolTip(),
-                 QStringLiteral("Die höchste geschätzte Spitze des bearbeiteten Masters "
-                                "einschließlich der Zwischenwerte seit Wiedergabestart. Der "
-                                "WAV-Export prüft die fertige Datei zusätzlich."));
+                 QString::fromUtf8(tooltip::meters::kTruePeak));
     }
 
     // A long stem name is shortened in the middle; both ends stay readable.

@@ -7,6 +7,7 @@
 #include "FileServices.h"
 #include "MasterView.h"
 #include "MiddleElidedLabel.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 #include "Window/AlertBox.h"
 #include "Window/CardColumn.h"
@@ -32,31 +33,17 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const QString kBannerHelp = QStringLiteral(
-    "Die Frequenzpunkte und Klangregler darunter verändern nur diesen gewählten Kanal. Stereo "
-    "und Export im Bereich 06 betreffen immer die Master-Summe.");
-const QString kMasterSumHelp = QStringLiteral(
-    "Wählt die gemeinsame Summe aller hörbaren Stems für EQ, Kompressor und Limiter aus.");
+const QString kBannerHelp = QString::fromUtf8(tooltip::banner::kChannelBanner);
+const QString kMasterSumHelp = QString::fromUtf8(tooltip::banner::kMasterSum);
 
 // Every control of the window by the object name of the widget that carries its tooltip, with
 // that tooltip as the window shows it.
 const QHash<QString, QString>& expectedTooltips() {
     static const QHash<QString, QString> table{
-        {QStringLiteral("undoButton"),
-         QStringLiteral("Nimmt deine letzte Bearbeitung zurück. Eine zusammenhängende "
-                        "Reglerbewegung zählt als ein Schritt. Die Wiedergabe läuft weiter.")},
-        {QStringLiteral("redoButton"),
-         QStringLiteral("Stellt die zuletzt zurückgenommene Bearbeitung wieder her. Eine neue "
-                        "Bearbeitung beginnt einen neuen Verlauf.")},
-        {QStringLiteral("monoCheckbox"),
-         QStringLiteral("Legt links und rechts nur zum Anhören zusammen. So merkst du, ob Töne "
-                        "verschwinden. Dein Stereo-Export bleibt unverändert.")},
-        {QStringLiteral("rolePicker"),
-         QStringLiteral(
-             "Stem: auf eine Instrumentenspur oder einen Gruppen-Bus legen; EQ und Kompressor "
-             "arbeiten ohne Master-Limiter. Master: auf den Stereo-Ausgang legen; zusätzlich "
-             "werden Stereo-Breite und Spitzenbegrenzung verwendet. Die bisherigen Klangwerte "
-             "bleiben beim Wechsel erhalten.")},
+        {QStringLiteral("undoButton"), QString::fromUtf8(tooltip::transport::kUndo)},
+        {QStringLiteral("redoButton"), QString::fromUtf8(tooltip::transport::kRedo)},
+        {QStringLiteral("monoCheckbox"), QString::fromUtf8(tooltip::transport::kMonoListening)},
+        {QStringLiteral("rolePicker"), QString::fromUtf8(tooltip::transport::kPluginRole)},
         {QStringLiteral("bannerMasterSum"), kMasterSumHelp},
     };
     return table;
@@ -284,7 +271,7 @@ private slots:
         QVERIFY(window.masterSum()->isPrimary());
 
         kovix::models::Session stereo = fixture.model->session();
-        stereo.mode = "Stereo";
+        stereo.mode = models::Mode::stereo;
         fixture.model->setSession(stereo);
         QCoreApplication::processEvents();
         QVERIFY(!window.masterSum()->isVisible());
@@ -394,7 +381,7 @@ private slots:
         // enough to wrap; the box stays at a readable width.
         kovix::models::Session session = fixture.model->session();
         session.song = kovix::models::Profile{"Song", -14, -1, -3, -6, 13, 60};
-        session.loudnessMode = "LUFS";
+        session.loudnessMode = models::LoudnessMode::lufs;
         fixture.model->setSession(session);
         fixture.model->suggest();
         QCoreApplication::processEvents();

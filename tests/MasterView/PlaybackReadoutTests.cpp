@@ -1,5 +1,5 @@
 // PlaybackReadout: rounding to display precision and publishing only visible changes.
-#include "Readouts/PlaybackReadout.h"
+#include "PlaybackReadout.h"
 
 #include <gtest/gtest.h>
 

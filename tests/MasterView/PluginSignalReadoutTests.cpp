@@ -1,5 +1,5 @@
 // PluginSignalReadout: the six signal states on a clock driven by hand.
-#include "Readouts/PluginSignalReadout.h"
+#include "PluginSignalReadout.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "ActionButton.h"
 #include "CardTestSupport.h"
 #include "Cards/PresetCard.h"
+#include "Tooltips.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -56,29 +57,18 @@ private slots:
         if (wav) {
             QVERIFY(wav->isPrimary());
             QCOMPARE(wav->symbol(), QStringLiteral("waveform"));
-            QCOMPARE(wav->toolTip(),
-                     QStringLiteral("Speichert das bearbeitete Lied als 24-Bit-WAV. Die "
-                                    "Originaldatei bleibt erhalten. Der Hörvergleich beeinflusst "
-                                    "diesen Export nicht."));
+            QCOMPARE(wav->toolTip(), QString::fromUtf8(tooltip::buttons::kWavExport));
         }
         const struct {
             const char* name;
             const char* title;
             const char* symbol;
             bool primary;
-            const char* help;
         } buttons[] = {
-            {"loadPresetButton", "Laden", "folder", false,
-             "Übernimmt die Einstellung, die du links in der Preset-Liste ausgewählt hast."},
-            {"importPresetButton", "Importieren", "square.and.arrow.down", false,
-             "Lädt eine Preset-Datei, die du früher exportiert hast, zum Beispiel von einem "
-             "anderen Rechner."},
-            {"savePresetButton", "Speichern", "square.and.arrow.down.fill", true,
-             "Speichert deine aktuellen Einstellungen und Analyseprofile unter dem eingegebenen "
-             "Namen. Audiodateien werden nicht mitgespeichert."},
-            {"exportPresetButton", "Exportieren", "square.and.arrow.up", false,
-             "Speichert deine Einstellungen als Preset-Datei zum Weitergeben oder Sichern. Dies "
-             "ist noch keine Musikdatei."},
+            {"loadPresetButton", "Laden", "folder", false},
+            {"importPresetButton", "Importieren", "square.and.arrow.down", false},
+            {"savePresetButton", "Speichern", "square.and.arrow.down.fill", true},
+            {"exportPresetButton", "Exportieren", "square.and.arrow.up", false},
         };
         for (const auto& expected : buttons) {
             auto* button = shown.find<ActionButton>(QString::fromLatin1(expected.name));
@@ -86,21 +76,18 @@ private slots:
             QCOMPARE(button->title(), QString::fromUtf8(expected.title));
             QCOMPARE(button->symbol(), QString::fromLatin1(expected.symbol));
             QCOMPARE(button->isPrimary(), expected.primary);
-            QCOMPARE(button->toolTip(), QString::fromUtf8(expected.help));
+            QCOMPARE(button->toolTip(), buttonHelp(QString::fromUtf8(expected.title), false));
         }
         // An empty library: only the prompt, and nothing to load.
         auto* picker = shown.find<QComboBox>(QStringLiteral("presetPicker"));
         QCOMPARE(picker->count(), 1);
         QCOMPARE(picker->currentText(), QStringLiteral("Preset auswählen …"));
-        QCOMPARE(picker->toolTip(), QStringLiteral("Wähle eine gespeicherte Einstellung aus und "
-                                                   "klicke anschließend auf Laden."));
+        QCOMPARE(picker->toolTip(), QString::fromUtf8(tooltip::presets::kPresetPicker));
         QVERIFY(!shown.find<ActionButton>(QStringLiteral("loadPresetButton"))->isEnabled());
         auto* name = shown.find<QLineEdit>(QStringLiteral("presetName"));
         QCOMPARE(name->text(), QStringLiteral("Mein Master"));
         QCOMPARE(name->placeholderText(), QStringLiteral("Preset-Name"));
-        QCOMPARE(name->toolTip(),
-                 QStringLiteral("Gib deiner Einstellung einen Namen. Speichern aktualisiert auch "
-                                "ein vorhandenes Preset mit diesem Namen."));
+        QCOMPARE(name->toolTip(), QString::fromUtf8(tooltip::presets::kPresetName));
         QCOMPARE(test::controlsWithoutToolTip(shown.card), QStringList());
         if (!screenshot.isEmpty()) QVERIFY(!test::screenshot(shown.window, screenshot).isNull());
     }

@@ -5,6 +5,7 @@
 #include "Cards/ProcessingCard.h"
 #include "LiveMeters.h"
 #include "SmoothSlider.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -39,17 +40,9 @@ const QString kLimiterPlugin = QStringLiteral(
     "in der DAW.");
 const QString kLimiterOff =
     QStringLiteral("Sample-Peak-Begrenzung · 5 ms Vorschau · True Peak ist ausgeschaltet.");
-const QString kCeilingHelp = QStringLiteral(
-    "Maximaler Spitzenpegel, zum Beispiel −0,1 dBFS. Bei aktivem True Peak gilt die Grenze für "
-    "die 4× geschätzten Zwischen-Spitzen. Das ist etwas anderes als LUFS. Für −0,1 einfach das "
-    "Zahlenfeld rechts anklicken und den Wert eingeben.");
-const QString kMatchHelp = QStringLiteral(
-    "Senkt im Stereo-Modus das lautere Vergleichssignal ab. Im Stem-Modus ist diese Funktion "
-    "nicht verfügbar; dort gilt Original/Master für alle Stems und die Summe zusammen.");
-const QString kResetMetersHelp = QStringLiteral(
-    "Startet die Ausgangsmessung für RMS, LUFS und True Peak neu. Du hörst ohne Unterbrechung "
-    "weiter. Klangregler, Wiedergabeposition und die Analyse in Feld 01 bleiben erhalten. LUFS "
-    "erscheinen nach mindestens 0,4 Sekunden neuem Audiosignal.");
+const QString kCeilingHelp = QString::fromUtf8(tooltip::sound::kCeiling);
+const QString kMatchHelp = QString::fromUtf8(tooltip::sound::kMatchLoudness);
+const QString kResetMetersHelp = QString::fromUtf8(tooltip::sound::kResetMeters);
 
 using ProcessingWindow = test::CardWindow<ProcessingCard>;
 
@@ -137,12 +130,8 @@ private slots:
         }
         // The reduction bar tells whether a limiter follows.
         const QString reductionHelp =
-            editingStem ? QStringLiteral(
-                              "So stark werden laute Stellen durch den Kompressor "
-                              "gebremst. Dieser Stem hat keinen Master-Limiter.")
-                        : QStringLiteral(
-                              "So stark werden laute Stellen gerade durch Kompressor "
-                              "und Limiter gebremst.");
+            editingStem ? QString::fromUtf8(tooltip::meters::kReductionWithoutLimiter)
+                        : QString::fromUtf8(tooltip::meters::kReductionWithLimiter);
         QStringList meterTips;
         for (QWidget* part :
              shown.find<LiveMeters>(QStringLiteral("meters"))->findChildren<QWidget*>())

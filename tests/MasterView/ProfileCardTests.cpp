@@ -7,6 +7,7 @@
 #include "Look.h"
 #include "MiddleElidedLabel.h"
 #include "PluginSignalIndicator.h"
+#include "Tooltips.h"
 
 #include <QLabel>
 
@@ -32,8 +33,7 @@ QStringList statValues(const ProfileWindow& shown) {
 }
 
 const QString kSongHint = QStringLiteral(
-    "Der Mix am Eingang dieser Plugin-Instanz kommt automatisch aus der DAW. Auf dem "
-    "Stereo-Ausgang "
+    "Der Mix am Eingang dieser Plugin-Instanz kommt automatisch aus der DAW. Auf dem Stereo-Ausgang "
     "ist das deine Gesamtsumme.");
 const QString kTrackHint = QStringLiteral(
     "Das Signal dieser DAW-Spur kommt automatisch hier an. Du musst kein Projekt und keine "
@@ -78,10 +78,9 @@ private slots:
             << Situation::PluginMaster << false << "01  SIGNAL AUS DER DAW"
             << "In der DAW abspielen und hier analysieren" << kSongHint << kSongSteps << QString()
             << "card01-plugin-master";
-        QTest::newRow("01 plug-in Stem")
-            << Situation::PluginStem << false << "01  SIGNAL AUS DER DAW"
-            << "In der DAW abspielen und hier analysieren" << kTrackHint << kSongSteps << QString()
-            << "card01-plugin-stem";
+        QTest::newRow("01 plug-in Stem") << Situation::PluginStem << false << "01  SIGNAL AUS DER DAW"
+                                         << "In der DAW abspielen und hier analysieren" << kTrackHint
+                                         << kSongSteps << QString() << "card01-plugin-stem";
         QTest::newRow("02 application stereo")
             << Situation::ApplicationStereo << true << "02  REFERENZ · OPTIONAL"
             << "Ein Song als klangliche Orientierung" << QString() << QString() << "Referenz laden"
@@ -120,13 +119,8 @@ private slots:
         QCOMPARE(labelText(shown, "stepsLine"), steps);
         if (!hint.isEmpty()) {
             QCOMPARE(shown.find<QLabel>(QStringLiteral("pluginHint"))->toolTip(),
-                     reference ? QStringLiteral("Der Vergleichssong dient nur zur Analyse. Er "
-                                                "wird nicht über deine DAW-Spur abgespielt und "
-                                                "ersetzt deinen Mix nicht.")
-                               : QStringLiteral("Das Plugin bearbeitet genau den Kanal, in dessen "
-                                                "Audio-FX-Slot es liegt. Der gesamte "
-                                                "DAW-Projektinhalt wird nicht in das Plugin "
-                                                "geladen."));
+                     reference ? QString::fromUtf8(tooltip::profile::kReferencePluginHint)
+                               : QString::fromUtf8(tooltip::profile::kSongPluginHint));
             QCOMPARE(test::textColour(*shown.find<QLabel>(QStringLiteral("stepsLine"))), accent());
         }
         QCOMPARE(shown.find<PluginSignalIndicator>(QStringLiteral("signalIndicator")) != nullptr,
@@ -182,21 +176,13 @@ private slots:
         QCOMPARE(statValues(referenceCard),
                  (QStringList{"-14.3 dBFS", "-9.0", "-0.0 dBFS", "12.3 dB"}));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat RMS"))->toolTip(),
-                 QStringLiteral("RMS – durchschnittlicher Signalpegel der Eingangs- oder "
-                                "Dateianalyse. Dieser Wert ändert sich beim Drehen der Regler "
-                                "nicht."));
+                 QString::fromUtf8(tooltip::profile::kStatRms));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat LUFS-I"))->toolTip(),
-                 QStringLiteral("LUFS – wahrgenommene Lautheit über den analysierten Abschnitt. "
-                                "Leise Pausen werden bei dieser Messung ausgeblendet. Ein Strich "
-                                "bedeutet: erst eine Analyse durchführen."));
+                 QString::fromUtf8(tooltip::profile::kStatLufs));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Peak"))->toolTip(),
-                 QStringLiteral("Der lauteste einzelne Messwert der Eingangs- oder "
-                                "Dateianalyse. Je näher an 0, desto weniger Platz bleibt für "
-                                "zusätzliche Lautstärke."));
+                 QString::fromUtf8(tooltip::profile::kStatPeak));
         QCOMPARE(songCard.find<QWidget>(QStringLiteral("stat Dynamik¹"))->toolTip(),
-                 QStringLiteral("Abstand zwischen durchschnittlichem Pegel und Spitzen. Mehr "
-                                "Abstand bedeutet meist mehr Unterschied zwischen leisen und "
-                                "lauten Stellen."));
+                 QString::fromUtf8(tooltip::profile::kStatCrest));
         QVERIFY(!test::screenshot(songCard.window, QStringLiteral("card01-with-profile")).isNull());
     }
 
@@ -221,11 +207,7 @@ private slots:
         ProfileWindow shown(fixture, false);
         auto* analysis = shown.find<ActionButton>(QStringLiteral("analysisButton"));
         const QString startHelp = analysis->toolTip();
-        QCOMPARE(
-            startHelp,
-            QStringLiteral("Beginnt die Messung des echten Eingangssignals aus der DAW. Danach "
-                           "in der DAW abspielen und am Ende hier Analyse beenden. Es muss "
-                           "keine Projektdatei geladen werden."));
+        QCOMPARE(startHelp, buttonHelp(QStringLiteral("Analyse starten"), false));
 
         QTest::mouseClick(analysis, Qt::LeftButton);
         QVERIFY(fixture.model->analyzing());

@@ -1,9 +1,10 @@
 // PlaybackClock, StereoReadout and PluginSignalIndicator over real readouts.
 #include "PlaybackClock.h"
+#include "PlaybackReadout.h"
 #include "PluginSignalIndicator.h"
-#include "Readouts/PlaybackReadout.h"
-#include "Readouts/PluginSignalReadout.h"
+#include "PluginSignalReadout.h"
 #include "StereoReadout.h"
+#include "Tooltips.h"
 #include "ViewTestSupport.h"
 
 #include <QLabel>
@@ -17,6 +18,7 @@ using kovix::view::PlaybackReadout;
 using kovix::view::PluginSignalIndicator;
 using kovix::view::PluginSignalReadout;
 using kovix::view::StereoReadout;
+namespace tooltip = kovix::view::tooltip;
 namespace test = kovix::view::test;
 
 namespace {
@@ -109,10 +111,7 @@ private slots:
         QCOMPARE(view.text(), expected);
         QVERIFY(test::sameColour(textColour(view), warning ? kOrange : QColor(255, 255, 255)));
         QCOMPARE(textColour(view).alpha(), warning ? 255 : qRound(0.55 * 255));
-        QCOMPARE(view.toolTip(),
-                 QStringLiteral("Zeigt, wie gut links und rechts zusammenpassen. +1: sehr "
-                                "ähnlich. Um 0: räumlich unterschiedlich. Negative Werte können "
-                                "bedeuten, dass in Mono etwas verloren geht."));
+        QCOMPARE(view.toolTip(), QString::fromUtf8(tooltip::meters::kStereoCorrelation));
         if (QByteArray(QTest::currentDataTag()) == "-0.21" ||
             QByteArray(QTest::currentDataTag()) == "default")
             test::screenshot(view, QStringLiteral("StereoReadout-") + QTest::currentDataTag());
@@ -125,8 +124,7 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("peak");
         QTest::addColumn<QColor>("dot");
-        QTest::newRow("waiting") << SignalScript([](auto&, auto&) {})
-                                 << "Warte auf Audio aus der DAW"
+        QTest::newRow("waiting") << SignalScript([](auto&, auto&) {}) << "Warte auf Audio aus der DAW"
                                  << "—" << kGray;
         QTest::newRow("error") << SignalScript([](auto& r, auto&) { r.update(0, -180, -10874); })
                                << "Audio-Verbindung: Fehler -10874"
@@ -174,12 +172,7 @@ private slots:
         QCOMPARE(dotWidget->size(), QSize(6, 6));
         const QColor centre = dotWidget->grab().toImage().pixelColor(3, 3);
         QVERIFY2(test::sameColour(centre, dot), qPrintable(centre.name()));
-        QCOMPARE(indicator.toolTip(),
-                 QStringLiteral("Zeigt unabhängig von der Analyse, ob die DAW Audio durch diese "
-                                "Plugin-Instanz schickt. Grün: der Audiostream läuft. Eingang "
-                                "still: Die DAW schickt Blöcke, aber kein hörbares Signal. "
-                                "Pausiert: Die DAW liefert gerade keine neuen Blöcke. Ein "
-                                "Fehlercode hilft bei der Diagnose der Verbindung."));
+        QCOMPARE(indicator.toolTip(), QString::fromUtf8(tooltip::meters::kPluginSignal));
         test::screenshot(indicator,
                          QStringLiteral("PluginSignalIndicator-") +
                              QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-'));

@@ -8,6 +8,7 @@
 #include "Cards/StemRow.h"
 #include "LiveMeters.h"
 #include "SmoothSlider.h"
+#include "Tooltips.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -29,7 +30,7 @@ using ConsoleWindow = test::CardWindow<StemConsole>;
 // Stem mode with `count` stems, committed as the history's first step.
 void useStems(WindowFixture& fixture, std::size_t count) {
     models::Session session = fixture.model->session();
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     session.stems.clear();
     for (std::size_t i = 0; i < count; ++i)
         session.stems.emplace_back("Stem " + std::to_string(i + 1),
@@ -78,15 +79,11 @@ private slots:
         QVERIFY(add->isEnabled());
         QVERIFY(add->isPrimary());
         QCOMPARE(add->symbol(), QStringLiteral("plus"));
-        QCOMPARE(add->toolTip(),
-                 QStringLiteral("Lädt mehrere Instrumentengruppen. Alle beginnen gleichzeitig bei "
-                                "0:00. Kürzere Stems enden früher; die längste Datei bestimmt die "
-                                "Songlänge. Gleiche Abtastrate erforderlich."));
+        QCOMPARE(add->toolTip(), QString::fromUtf8(tooltip::stems::kAddStems));
         auto* master = shown.find<ActionButton>(QStringLiteral("masterSumButton"));
         QVERIFY(master->isPrimary());
         QCOMPARE(master->symbol(), QStringLiteral("sum"));
-        QCOMPARE(master->toolTip(), QStringLiteral("Bearbeitet alle hörbaren Stems gemeinsam. Der "
-                                                   "letzte Limiter sitzt hier."));
+        QCOMPARE(master->toolTip(), QString::fromUtf8(tooltip::stems::kMasterSum));
         QCOMPARE(shown.find<QLabel>(QStringLiteral("selectionCaption"))->text(),
                  QStringLiteral("Auswahl → Klangbearbeitung in 04 / 05"));
         QCOMPARE(shown.find<QLabel>(QStringLiteral("outputCaption"))->text(),
@@ -120,7 +117,7 @@ private slots:
     // "Stems hinzufügen" opens the model's panel for several stem files.
     void addStemsAsksForFiles() {
         test::FileWindowFixture fixture;
-        fixture.model->setMode(QStringLiteral("Stems"));
+        fixture.model->setMode(models::Mode::stems);
         ConsoleWindow shown(fixture);
         QTest::mouseClick(shown.find<ActionButton>(QStringLiteral("addStemsButton")),
                           Qt::LeftButton);
@@ -156,33 +153,22 @@ private slots:
         QCOMPARE(inRow<QLineEdit>(first, "levelField")->text(), QStringLiteral("-3,3"));
         QCOMPARE(inRow<QPushButton>(first, "panCaption")->text(), QStringLiteral("L 35"));
         QCOMPARE(inRow<QPushButton>(first, "selectStem")->toolTip(),
-                 QStringLiteral("Wählt Stem 1 zur Bearbeitung in Bereich 04 und 05 aus. Die "
-                                "anderen Stems bleiben hörbar; zum alleinigen Abhören Solo "
-                                "verwenden."));
+                 QString::fromUtf8(tooltip::stems::kSelectStemBefore) + QStringLiteral("Stem 1") +
+                     QString::fromUtf8(tooltip::stems::kSelectStemAfter));
         QCOMPARE(inRow<QLineEdit>(first, "levelField")->toolTip(),
-                 QStringLiteral("Lautstärke dieses Stems in dB, von −60 bis +12. Eine Zahl "
-                                "eingeben oder den Schieber verwenden."));
+                 QString::fromUtf8(tooltip::stems::kStemLevelField));
         QCOMPARE(inRow<SmoothSlider>(first, "levelSlider")->findChild<QSlider*>()->toolTip(),
-                 QStringLiteral("Lautstärke dieses Stems nach EQ und Kompressor. 0 dB lässt sie "
-                                "unverändert. Die gemeinsame Master-Summe kann weiterhin Spitzen "
-                                "begrenzen."));
+                 QString::fromUtf8(tooltip::stems::kStemLevel));
         QCOMPARE(inRow<SmoothSlider>(first, "panSlider")->findChild<QSlider*>()->toolTip(),
-                 QStringLiteral("Verschiebt die Balance nach links oder rechts. Bei einem "
-                                "Stereo-Stem wird jeweils die gegenüberliegende Seite leiser; in "
-                                "der Mitte bleibt das Original-Stereobild erhalten."));
+                 QString::fromUtf8(tooltip::stems::kStemPan));
         QCOMPARE(inRow<QPushButton>(first, "panCaption")->toolTip(),
-                 QStringLiteral("Zeigt die Panorama-Position. Ein Klick stellt die Balance "
-                                "wieder in die Mitte."));
+                 QString::fromUtf8(tooltip::stems::kStemPanCaption));
         QCOMPARE(inRow<QToolButton>(first, "muteToggle")->toolTip(),
-                 QStringLiteral("Schaltet diesen Stem stumm. Seine Einstellungen und sein Platz "
-                                "auf der Zeitachse bleiben erhalten. Gilt auch beim Export."));
+                 QString::fromUtf8(tooltip::stems::kStemMute));
         QCOMPARE(inRow<QToolButton>(first, "soloToggle")->toolTip(),
-                 QStringLiteral("Hört nur die mit Solo markierten Stems. Mehrere Solo-Stems sind "
-                                "möglich. Stumm hat Vorrang. Solo und Stumm gelten auch beim "
-                                "Export."));
+                 QString::fromUtf8(tooltip::stems::kStemSolo));
         QCOMPARE(inRow<QPushButton>(first, "removeStem")->toolTip(),
-                 QStringLiteral("Entfernt diesen Stem aus dem Projekt. Die Originaldatei bleibt "
-                                "erhalten. Rückgängig holt den Stem wieder zurück."));
+                 QString::fromUtf8(tooltip::stems::kStemRemove));
         QCOMPARE(inRow<QToolButton>(first, "muteToggle")->text(), QStringLiteral("Stumm"));
         QCOMPARE(inRow<QToolButton>(first, "soloToggle")->text(), QStringLiteral("Solo"));
         QVERIFY(inRow<QToolButton>(all[1], "muteToggle")->property("active").toBool());

@@ -6,6 +6,7 @@
 #include "Cards/SuggestionCard.h"
 #include "SegmentedControl.h"
 #include "SmoothSlider.h"
+#include "Tooltips.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -96,30 +97,19 @@ private slots:
             QCOMPARE(shown.find<NumberField>(QStringLiteral("Ziel-LUFS field"))->text(),
                      QStringLiteral("-14,0"));
             QCOMPARE(shown.find<QWidget>(QStringLiteral("Ziel-RMS"))->toolTip(),
-                     QStringLiteral("RMS – durchschnittlicher Signalpegel. Ein weniger negativer "
-                                    "Wert macht den Vorschlag lauter. Wirksam, wenn rechts RMS "
-                                    "ausgewählt ist."));
+                     QString::fromUtf8(tooltip::suggestion::kTargetRms));
             QCOMPARE(shown.find<NumberField>(QStringLiteral("Ziel-LUFS field"))->toolTip(),
-                     QStringLiteral("LUFS – wahrgenommene Lautheit. Zum Beispiel −14 als Ziel "
-                                    "eingeben. Wirksam, wenn rechts LUFS ausgewählt ist. Die "
-                                    "maximale Spitze stellst du getrennt bei Peak-Grenze ein."));
+                     QString::fromUtf8(tooltip::suggestion::kTargetLufs));
             auto* picker = shown.find<SegmentedControl>(QStringLiteral("loudnessModePicker"));
             QCOMPARE(picker->value(), QStringLiteral("RMS"));
-            QCOMPARE(picker->toolTip(),
-                     QStringLiteral("Wähle, welcher Wert den Lautheitsvorschlag steuert: RMS für "
-                                    "den durchschnittlichen Pegel oder LUFS für die wahrgenommene "
-                                    "Lautheit. Beide Ziele lassen sich nicht unabhängig "
-                                    "voneinander erzwingen."));
+            QCOMPARE(picker->toolTip(), QString::fromUtf8(tooltip::suggestion::kLoudnessMode));
         }
         QCOMPARE(shown.find<QCheckBox>(QStringLiteral("preserveDynamics"))->toolTip(),
-                 QStringLiteral("Lässt mehr Abstand zwischen leisen und lauten Stellen. Das Stück "
-                                "wirkt dadurch weniger zusammengedrückt."));
+                 QString::fromUtf8(tooltip::suggestion::kPreserveDynamics));
         QCOMPARE(shown.find<SmoothSlider>(QStringLiteral("influenceSlider"))
                      ->findChild<QSlider*>()
                      ->toolTip(),
-                 QStringLiteral("Wie stark sich Bass und Höhen an deinem Vergleichslied "
-                                "orientieren. Links: wenig Einfluss. Rechts: stärker "
-                                "angleichen."));
+                 QString::fromUtf8(tooltip::suggestion::kInfluence));
         auto* suggest = shown.find<ActionButton>(QStringLiteral("suggestButton"));
         QVERIFY(suggest->isPrimary());
         QCOMPARE(suggest->symbol(), QStringLiteral("wand.and.stars"));
@@ -231,7 +221,7 @@ private slots:
         QTest::mouseClick(
             shown.find<SegmentedControl>(QStringLiteral("loudnessModePicker"))->segmentButton(1),
             Qt::LeftButton);
-        QCOMPARE(fixture.model->session().loudnessMode, std::string("LUFS"));
+        QCOMPARE(fixture.model->session().loudnessMode, models::LoudnessMode::lufs);
         test::clickBox(shown.find<QCheckBox>(QStringLiteral("preserveDynamics")));
         QVERIFY(!fixture.model->session().preserveDynamics);
         fixture.advance(1s);

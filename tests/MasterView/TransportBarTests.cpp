@@ -6,6 +6,7 @@
 #include "NumberField.h"
 #include "PlaybackClock.h"
 #include "SegmentedControl.h"
+#include "Tooltips.h"
 #include "TransportBar.h"
 #include "ViewTestSupport.h"
 #include "WindowFixture.h"
@@ -31,19 +32,10 @@ using namespace std::chrono_literals;
 namespace {
 
 // The texts as the window shows them.
-const QString kUndoHelp = QStringLiteral(
-    "Nimmt deine letzte Bearbeitung zurück. Eine zusammenhängende Reglerbewegung zählt als ein "
-    "Schritt. Die Wiedergabe läuft weiter.");
-const QString kRedoHelp = QStringLiteral(
-    "Stellt die zuletzt zurückgenommene Bearbeitung wieder her. Eine neue Bearbeitung beginnt "
-    "einen neuen Verlauf.");
-const QString kMonoHelp = QStringLiteral(
-    "Legt links und rechts nur zum Anhören zusammen. So merkst du, ob Töne verschwinden. Dein "
-    "Stereo-Export bleibt unverändert.");
-const QString kRoleHelp = QStringLiteral(
-    "Stem: auf eine Instrumentenspur oder einen Gruppen-Bus legen; EQ und Kompressor arbeiten "
-    "ohne Master-Limiter. Master: auf den Stereo-Ausgang legen; zusätzlich werden Stereo-Breite "
-    "und Spitzenbegrenzung verwendet. Die bisherigen Klangwerte bleiben beim Wechsel erhalten.");
+const QString kUndoHelp = QString::fromUtf8(tooltip::transport::kUndo);
+const QString kRedoHelp = QString::fromUtf8(tooltip::transport::kRedo);
+const QString kMonoHelp = QString::fromUtf8(tooltip::transport::kMonoListening);
+const QString kRoleHelp = QString::fromUtf8(tooltip::transport::kPluginRole);
 const QString kStemCaption = QStringLiteral(
     "Stem / Einzelspur: Klang formen und laute Stellen zähmen. Kein Master-Limiter; Pegel über "
     "0 dBFS können an die nächste DAW-Stufe weitergegeben werden.");
@@ -195,46 +187,10 @@ struct FileWindowFixture {
     }
 };
 
-// The help texts "Start", "Pause", "Fortsetzen", "Stopp", "Original" and "Master" choose by title.
-QString helpByTitle(const QString& title, bool stemMode) {
-    static const QHash<QString, QString> texts{
-        {QStringLiteral("Start"),
-         QStringLiteral("Startet den gewählten Original-/Master-Modus oder setzt die Wiedergabe "
-                        "fort. Im Plugin steuert die DAW die Wiedergabe.")},
-        {QStringLiteral("Pause"),
-         QStringLiteral("Unterbricht die Wiedergabe an der aktuellen Stelle. Fortsetzen spielt "
-                        "dort weiter.")},
-        {QStringLiteral("Fortsetzen"),
-         QStringLiteral("Spielt an der Stelle weiter, an der du pausiert hast.")},
-        {QStringLiteral("Stopp"),
-         QStringLiteral("Beendet die Wiedergabe und springt zum Anfang des Liedes.")},
-        {QStringLiteral("Original"),
-         QStringLiteral("Hört das unveränderte Lied. Während der Wiedergabe bleibt die aktuelle "
-                        "Stelle erhalten.")},
-        {QStringLiteral("Master"),
-         QStringLiteral("Hört das Lied mit deinen Einstellungen. Regleränderungen werden direkt "
-                        "hörbar.")},
-    };
-    const QString stemComparison = QStringLiteral(
-        "Vergleicht die gesamte Stem- und Master-Klangbearbeitung an derselben Stelle. Fader, "
-        "Panorama, Stumm und Solo bleiben unverändert.");
-    if (stemMode && (title == QStringLiteral("Original") || title == QStringLiteral("Master")))
-        return stemComparison;
-    return texts.value(title);
-}
-
-const QString kOpenProjectHelp = QStringLiteral(
-    "Öffnet ein gespeichertes Projekt mit allen enthaltenen Audiodateien und Einstellungen.");
-const QString kSaveProjectHelp = QStringLiteral(
-    "Speichert Einstellungen und Kopien aller geladenen Audiodateien zusammen in einem "
-    "transportierbaren Projekt. Die Originaldateien bleiben erhalten.");
-const QString kModeHelp = QStringLiteral(
-    "Stereo: einen fertigen Mix bearbeiten. Stems: mehrere Instrumentengruppen gemeinsam "
-    "abspielen und einzeln bearbeiten. Die Dateien brauchen denselben Startpunkt und dieselbe "
-    "Abtastrate.");
-const QString kPluginComparisonHelp = QStringLiteral(
-    "Vergleicht den Klang dieses Plugins mit seinem unveränderten Eingangssignal. Die Wiedergabe "
-    "läuft über die DAW weiter.");
+const QString kOpenProjectHelp = QString::fromUtf8(tooltip::transport::kOpenProject);
+const QString kSaveProjectHelp = QString::fromUtf8(tooltip::transport::kSaveProject);
+const QString kModeHelp = QString::fromUtf8(tooltip::transport::kWorkingMode);
+const QString kPluginComparisonHelp = QString::fromUtf8(tooltip::transport::kPluginComparison);
 
 } // namespace
 
@@ -332,9 +288,9 @@ private slots:
                                                                      : QStringLiteral("Master");
         std::vector<Expected> buttons{
             {"originalButton", QStringLiteral("Original"), QStringLiteral("waveform"), false, true,
-             helpByTitle(QStringLiteral("Original"), stems)},
+             buttonHelp(QStringLiteral("Original"), stems)},
             {"masterButton", processed, QStringLiteral("waveform.path"), true, true,
-             plugin ? kPluginComparisonHelp : helpByTitle(QStringLiteral("Master"), stems)}};
+             plugin ? kPluginComparisonHelp : buttonHelp(QStringLiteral("Master"), stems)}};
         if (!plugin) {
             buttons.push_back({"openProjectButton", QStringLiteral("Projekt öffnen"),
                                QStringLiteral("folder"), false, true, kOpenProjectHelp});
@@ -342,11 +298,11 @@ private slots:
                                QStringLiteral("square.and.arrow.down"), false, true,
                                kSaveProjectHelp});
             buttons.push_back({"startButton", QStringLiteral("Start"), QStringLiteral("play.fill"),
-                               true, true, helpByTitle(QStringLiteral("Start"), stems)});
+                               true, true, buttonHelp(QStringLiteral("Start"), stems)});
             buttons.push_back({"pauseButton", QStringLiteral("Pause"), QStringLiteral("pause.fill"),
-                               false, false, helpByTitle(QStringLiteral("Pause"), stems)});
+                               false, false, buttonHelp(QStringLiteral("Pause"), stems)});
             buttons.push_back({"stopButton", QStringLiteral("Stopp"), QStringLiteral("stop.fill"),
-                               false, true, helpByTitle(QStringLiteral("Stopp"), stems)});
+                               false, true, buttonHelp(QStringLiteral("Stopp"), stems)});
         }
         for (const Expected& expected : buttons) {
             ActionButton* button = shown.button(expected.name);
@@ -451,14 +407,14 @@ private slots:
         auto* caption = shown.find<QLabel>("roleCaption");
 
         QTest::mouseClick(picker->segmentButton(0), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().pluginRole, std::string("Stem"));
+        QCOMPARE(fixture.model->session().pluginRole, kovix::models::PluginRole::stem);
         QVERIFY(fixture.model->status().startsWith(QStringLiteral("Stem / Einzelspur:")));
         QCOMPARE(caption->text(), kStemCaption);
         QCOMPARE(picker->value(), QStringLiteral("Stem"));
 
         fixture.advance(1s);
         QTest::mouseClick(shown.undo(), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().pluginRole, std::string("Master"));
+        QCOMPARE(fixture.model->session().pluginRole, kovix::models::PluginRole::master);
         QCOMPARE(picker->value(), QStringLiteral("Master"));
         QCOMPARE(caption->text(), kMasterCaption);
 
@@ -491,7 +447,7 @@ private slots:
     void applicationTransportFollowsTheModel_data() {
         QTest::addColumn<QStringList>("steps");
         QTest::addColumn<bool>("busy");
-        QTest::addColumn<QString>("playing");
+        QTest::addColumn<kovix::workflow::PreviewState>("playing");
         QTest::addColumn<bool>("paused");
         QTest::addColumn<bool>("hearingMaster");
         QTest::addColumn<bool>("canUndo");
@@ -499,10 +455,11 @@ private slots:
         const auto row = [](const char* name, const char* steps) -> QTestData& {
             return QTest::newRow(name) << QString::fromLatin1(steps).split(' ', Qt::SkipEmptyParts);
         };
-        const QString none;
-        const QString master = QStringLiteral("Master");
-        const QString original = QStringLiteral("Original");
-        const QString pause = QStringLiteral("Pause");
+        using kovix::workflow::PreviewState;
+        const PreviewState none = PreviewState::stopped;
+        const PreviewState master = PreviewState::master;
+        const PreviewState original = PreviewState::original;
+        const PreviewState pause = PreviewState::paused;
         row("nothing plays", "") << false << none << false << true << false << false;
         row("start plays the processed signal", "start")
             << false << master << false << true << false << false;
@@ -526,7 +483,7 @@ private slots:
     void applicationTransportFollowsTheModel() {
         QFETCH(QStringList, steps);
         QFETCH(bool, busy);
-        QFETCH(QString, playing);
+        QFETCH(kovix::workflow::PreviewState, playing);
         QFETCH(bool, paused);
         QFETCH(bool, hearingMaster);
         QFETCH(bool, canUndo);
@@ -566,8 +523,8 @@ private slots:
         QCOMPARE(pauseButton->title(), pauseTitle);
         QCOMPARE(pauseButton->symbol(),
                  paused ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
-        QCOMPARE(pauseButton->toolTip(), helpByTitle(pauseTitle, false));
-        QCOMPARE(pauseButton->isEnabled(), !playing.isEmpty());
+        QCOMPARE(pauseButton->toolTip(), buttonHelp(pauseTitle, false));
+        QCOMPARE(pauseButton->isEnabled(), playing != kovix::workflow::PreviewState::stopped);
         QVERIFY(!pauseButton->isPrimary());
         QVERIFY(shown.button("stopButton")->isEnabled());
         QCOMPARE(shown.button("originalButton")->isPrimary(), !hearingMaster);
@@ -639,18 +596,18 @@ private slots:
         BarWindow shown(fixture);
         auto* picker = shown.find<SegmentedControl>("modePicker");
         QTest::mouseClick(picker->segmentButton(1), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().mode, std::string("Stems"));
+        QCOMPARE(fixture.model->session().mode, kovix::models::Mode::stems);
         QCOMPARE(picker->value(), QStringLiteral("Stems"));
         // Stem mode gives "Original" and "Master" the stem comparison's text.
         QCOMPARE(shown.button("masterButton")->toolTip(),
-                 helpByTitle(QStringLiteral("Master"), true));
+                 buttonHelp(QStringLiteral("Master"), true));
 
         fixture.advance(1s);
         QTest::mouseClick(shown.undo(), Qt::LeftButton);
-        QCOMPARE(fixture.model->session().mode, std::string("Stereo"));
+        QCOMPARE(fixture.model->session().mode, kovix::models::Mode::stereo);
         QCOMPARE(picker->value(), QStringLiteral("Stereo"));
         QCOMPARE(shown.button("masterButton")->toolTip(),
-                 helpByTitle(QStringLiteral("Master"), false));
+                 buttonHelp(QStringLiteral("Master"), false));
         QTest::mouseClick(shown.redo(), Qt::LeftButton);
         QCOMPARE(picker->value(), QStringLiteral("Stems"));
     }

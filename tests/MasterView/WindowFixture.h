@@ -49,7 +49,7 @@ struct WindowFixture {
             if (situation == Situation::PluginStem) {
                 // The host restores an instance saved in the Stem role.
                 models::Session stem;
-                stem.pluginRole = "Stem";
+                stem.pluginRole = models::PluginRole::stem;
                 const std::string json = models::encodeSession(stem);
                 unit->setFullState(platform::StateDictionary{
                     {"KMSession", platform::StateBytes(json.begin(), json.end())}});
@@ -59,7 +59,7 @@ struct WindowFixture {
         if (situation == Situation::ApplicationStems) {
             // Two stems as the stem import leaves them, committed as the history's first step.
             models::Session stems = model->session();
-            stems.mode = "Stems";
+            stems.mode = models::Mode::stems;
             stems.stems.emplace_back("Drums", "Drums.wav");
             stems.stems.emplace_back("Bass", "Bass.wav");
             model->setSession(stems);

@@ -48,7 +48,7 @@ TEST(AutomationValuesOf, SessionFieldsAndSlotFillers) {
     s.settings = {1, 2, 3, -20, 2, 4, -2, 50, 1};
     s.sound = {false, 150};
     s.dynamics = {0.5, 300};
-    s.pluginRole = "Stem";
+    s.pluginRole = PluginRole::stem;
     s.eq[1].dynamic = true;
     s.eq[1].enabled = false; // the map reports the point's own flag, unlike the engine
     s.eq[4].kind = FilterKind::lowPass;
@@ -82,7 +82,7 @@ TEST(AutomationValuesOf, BandCountIsNotClamped) {
 TEST(AutomationValuesOf, RoleIsStemOnlyForTheExactText) {
     for (const char* role : {"Master", "stem", "STEM", "", "Stem "}) {
         Session s;
-        s.pluginRole = role;
+        s.pluginRole = pluginRoleFromRawValue(role);
         EXPECT_EQ(automationValues(s).at(303), 0) << role;
     }
 }
@@ -90,14 +90,14 @@ TEST(AutomationValuesOf, RoleIsStemOnlyForTheExactText) {
 TEST(AutomationValuesOf, FieldsOutsideTheMapDoNotMatter) {
     Session other;
     other.version = 9;
-    other.mode = "Stems";
+    other.mode = Mode::stems;
     other.stems.emplace_back("A", "a.wav");
     other.reference = Profile{.name = "R"};
     other.influence = 1;
     other.preserveDynamics = false;
     other.targetRMS = -9;
     other.targetLUFS = -9;
-    other.loudnessMode = "LUFS";
+    other.loudnessMode = LoudnessMode::lufs;
     other.exportOptions.bits = 16;
     EXPECT_EQ(automationValues(other), automationValues(Session{}));
     other.eq[0].q = 1.5;
@@ -152,8 +152,8 @@ TEST(ReadAutomation, RoundsAndClampsLikeTheStore) {
     auto sections = [](std::int64_t n) {
         return [n](const Session& s) { EXPECT_EQ(s.eq.at(0).sections, n); };
     };
-    auto role = [](const char* text) {
-        return [text](const Session& s) { EXPECT_EQ(s.pluginRole, text); };
+    auto role = [](PluginRole expected) {
+        return [expected](const Session& s) { EXPECT_EQ(s.pluginRole, expected); };
     };
     const Row rows[] = {
         {"count 0.4", 302, 0.4f, bands(1)},
@@ -170,9 +170,9 @@ TEST(ReadAutomation, RoundsAndClampsLikeTheStore) {
         {"sections 2.5", 105, 2.5f, sections(3)},
         {"sections are not clamped", 105, 7, sections(7)},
         {"negative sections round away from zero", 105, -2.5f, sections(-3)},
-        {"role 0.5", 303, 0.5f, role("Stem")},
-        {"role 0.49", 303, 0.49f, role("Master")},
-        {"role NaN", 303, nanf, role("Master")},
+        {"role 0.5", 303, 0.5f, role(PluginRole::stem)},
+        {"role 0.49", 303, 0.49f, role(PluginRole::master)},
+        {"role NaN", 303, nanf, role(PluginRole::master)},
         {"true peak 0.5", 301, 0.5f, [](const Session& s) { EXPECT_TRUE(s.sound.truePeak); }},
         {"true peak NaN", 301, nanf, [](const Session& s) { EXPECT_FALSE(s.sound.truePeak); }},
         {"enabled 0.49", 103, 0.49f, [](const Session& s) { EXPECT_FALSE(s.eq.at(0).enabled); }},
@@ -200,7 +200,7 @@ TEST(ReadAutomation, RebuildsMappedFieldsAndLeavesTheRest) {
     source.settings = {1, 2, 3, -20, 2, 4, -2, 50, 1};
     source.sound = {false, 150};
     source.dynamics = {0.5, 300};
-    source.pluginRole = "Stem";
+    source.pluginRole = PluginRole::stem;
     source.eq = {EQBand(40), EQBand(5000), EQBand(9000)};
     source.eq[0].kind = FilterKind::highPass;
     source.eq[0].sections = 4;
@@ -212,7 +212,7 @@ TEST(ReadAutomation, RebuildsMappedFieldsAndLeavesTheRest) {
     source.eq[2].q = 3;
 
     Session target;
-    target.mode = "Stems";
+    target.mode = Mode::stems;
     target.stems.emplace_back("A", "a.wav");
     target.influence = 12;
     target.exportOptions.bits = 16;

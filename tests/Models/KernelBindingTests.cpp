@@ -149,7 +149,7 @@ TEST(AutomationThroughTheStore, SessionSurvivesTheEngineRoundTrip) {
         session.settings = {2, -3, 1.5f, -24, 3, 1, -0.5f, 80, 0};
         session.sound = {false, 120};
         session.dynamics = {4, 250};
-        session.pluginRole = "Stem";
+        session.pluginRole = PluginRole::stem;
         session.eq = distinctBands(count);
         DSPBox box(48000);
         const AutomationValues map = automationValues(session);
@@ -181,12 +181,12 @@ TEST(AutomationThroughTheStore, RoundingRulesOfStoreAndReader) {
     EXPECT_EQ(s.eq[1].kind, FilterKind::bell);
     EXPECT_EQ(s.eq[2].sections, 3);
     EXPECT_EQ(s.eq[1].gain, 18);
-    EXPECT_EQ(s.pluginRole, "Stem");
+    EXPECT_EQ(s.pluginRole, PluginRole::stem);
     KMAutomationSet(box.handle(), 302, 0.4f);
     KMAutomationSet(box.handle(), KMAddressRole, 0.49f);
     readAutomation(s, storeOf(box));
     EXPECT_EQ(s.eq.size(), 1u);
-    EXPECT_EQ(s.pluginRole, "Master");
+    EXPECT_EQ(s.pluginRole, PluginRole::master);
 }
 
 TEST(KernelReaders, FixedLengthsWhateverTheState) {

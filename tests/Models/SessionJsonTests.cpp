@@ -1,4 +1,5 @@
 // The session document: lenient about absent keys, strict about types, exact on writing.
+#include "MasterError.h"
 #include "SessionJson.h"
 
 #include <gtest/gtest.h>
@@ -69,7 +70,7 @@ TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults) {
            }),
         ok("stems absent in stem mode", R"({"mode":"Stems"})",
            [](const Session& s) {
-               EXPECT_EQ(s.mode, "Stems");
+               EXPECT_EQ(s.mode, Mode::stems);
                EXPECT_TRUE(s.stems.empty());
            }),
         ok("stem without settings has ratio 1, session ratio 1.5",
@@ -110,13 +111,31 @@ TEST(SessionDecoding, AbsentAndNullKeysTakeTheDefaults) {
            [](const Session& s) {
                EXPECT_EQ(s.version, 2);
                EXPECT_EQ(s.influence, 500);
-               EXPECT_EQ(s.pluginRole, "x");
+               EXPECT_EQ(s.pluginRole, PluginRole::unknown);
                EXPECT_EQ(s.settings.ratio, 50);
                EXPECT_EQ(s.settings.mix, 250);
                EXPECT_EQ(s.eq.at(0).sections, 9);
            }),
     };
     for (const auto& c : cases) runDecodeCase(c);
+}
+
+// The three named states match their texts exactly. Any other text reads (validation refuses
+// it) and writes as the empty text, which reads back the same.
+TEST(SessionDecoding, OtherTextsOfTheNamedStatesReadAsUnknown) {
+    const Session read =
+        decodeSession(R"({"pluginRole":"Stem","mode":"Stems","loudnessMode":"LUFS"})");
+    EXPECT_EQ(read.pluginRole, PluginRole::stem);
+    EXPECT_EQ(read.mode, Mode::stems);
+    EXPECT_EQ(read.loudnessMode, LoudnessMode::lufs);
+    const Session other = decodeSession(R"({"pluginRole":"stem","mode":"Mono","loudnessMode":""})");
+    EXPECT_EQ(other.pluginRole, PluginRole::unknown);
+    EXPECT_EQ(other.mode, Mode::unknown);
+    EXPECT_EQ(other.loudnessMode, LoudnessMode::unknown);
+    EXPECT_THROW(other.validated(), MasterError);
+    const std::string written = encodeSession(other);
+    EXPECT_NE(written.find(R"("pluginRole":"","mode":"")"), std::string::npos) << written;
+    EXPECT_EQ(decodeSession(written), other);
 }
 
 TEST(SessionDecoding, IntegerFieldsTakeWholeNumbersInSigned64BitRange) {
@@ -254,8 +273,8 @@ TEST(SessionDecoding, ErrorTextNamesThePath) {
 Session fullSession() {
     Session s;
     s.version = 1;
-    s.pluginRole = "Stem";
-    s.mode = "Stems";
+    s.pluginRole = PluginRole::stem;
+    s.mode = Mode::stems;
     StemTrack drums("Drums 🥁", "Drums.wav");
     drums.level = -3.25;
     drums.pan = -0.4;
@@ -276,7 +295,7 @@ Session fullSession() {
     s.preserveDynamics = false;
     s.targetRMS = -11.1;
     s.targetLUFS = -9.9;
-    s.loudnessMode = "LUFS";
+    s.loudnessMode = LoudnessMode::lufs;
     s.eq[2].dynamic = true;
     s.eq[2].threshold = -40;
     s.eq[2].maxReduction = 12;
@@ -371,7 +390,7 @@ TEST(SessionEncoding, NonFiniteNumbersCannotBeWritten) {
 
 TEST(SessionEncoding, TextThatIsNotUtf8CannotBeWritten) {
     Session s;
-    s.pluginRole = "\xc3";
+    s.stems.emplace_back("\xc3", "a.wav");
     EXPECT_THROW(encodeSession(s), EncodingError);
 }
 

@@ -240,10 +240,11 @@ TEST(SessionValidated, Boundaries) {
         {"version 2", [](Session& s) { s.version = 2; }, false},
         {"version 0", [](Session& s) { s.version = 0; }, false},
         {"invalid dynamics", [](Session& s) { s.dynamics.attack = 0.09; }, false},
-        {"role Stem", [](Session& s) { s.pluginRole = "Stem"; }, true},
-        {"role in lower case", [](Session& s) { s.pluginRole = "master"; }, false},
-        {"mode Stems", [](Session& s) { s.mode = "Stems"; }, true},
-        {"mode in lower case", [](Session& s) { s.mode = "stereo"; }, false},
+        {"role Stem", [](Session& s) { s.pluginRole = PluginRole::stem; }, true},
+        {"role in lower case", [](Session& s) { s.pluginRole = pluginRoleFromRawValue("master"); },
+         false},
+        {"mode Stems", [](Session& s) { s.mode = Mode::stems; }, true},
+        {"mode in lower case", [](Session& s) { s.mode = modeFromRawValue("stereo"); }, false},
         {"16 stems",
          [](Session& s) {
              for (int i = 0; i < 16; ++i) s.stems.emplace_back("S", "s.wav");
@@ -301,8 +302,9 @@ TEST(SessionValidated, Boundaries) {
         {"targetLUFS -30", [](Session& s) { s.targetLUFS = -30; }, true},
         {"targetLUFS below -30", [](Session& s) { s.targetLUFS = -30.1; }, false},
         {"targetLUFS NaN", [](Session& s) { s.targetLUFS = nan; }, false},
-        {"loudness mode LUFS", [](Session& s) { s.loudnessMode = "LUFS"; }, true},
-        {"loudness mode lufs", [](Session& s) { s.loudnessMode = "lufs"; }, false},
+        {"loudness mode LUFS", [](Session& s) { s.loudnessMode = LoudnessMode::lufs; }, true},
+        {"loudness mode lufs",
+         [](Session& s) { s.loudnessMode = loudnessModeFromRawValue("lufs"); }, false},
         {"usable reference", [](Session& s) { s.reference = soundProfile(); }, true},
         {"reference of 0.3 seconds",
          [](Session& s) {

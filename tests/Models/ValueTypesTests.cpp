@@ -16,8 +16,8 @@ constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 TEST(SessionDefaults, NewSessionHoldsTheDocumentedValues) {
     const Session s;
     EXPECT_EQ(s.version, 1);
-    EXPECT_EQ(s.pluginRole, "Master");
-    EXPECT_EQ(s.mode, "Stereo");
+    EXPECT_EQ(s.pluginRole, PluginRole::master);
+    EXPECT_EQ(s.mode, Mode::stereo);
     EXPECT_TRUE(s.stems.empty());
     EXPECT_EQ(s.settings, Settings{});
     EXPECT_FALSE(s.reference);
@@ -26,7 +26,7 @@ TEST(SessionDefaults, NewSessionHoldsTheDocumentedValues) {
     EXPECT_TRUE(s.preserveDynamics);
     EXPECT_EQ(s.targetRMS, -16);
     EXPECT_EQ(s.targetLUFS, -14);
-    EXPECT_EQ(s.loudnessMode, "RMS");
+    EXPECT_EQ(s.loudnessMode, LoudnessMode::rms);
     EXPECT_EQ(s.eq, EQBand::defaults());
     EXPECT_EQ(s.dynamics.attack, 10);
     EXPECT_EQ(s.dynamics.release, 100);

@@ -15,11 +15,13 @@ std::atomic<int> allocations{0}; // every allocation, C and C++
 std::atomic<int> newCalls{0};    // operator new only
 std::atomic<int> failingNew{0};  // this operator new call throws; 0 = none
 std::atomic<int> liveNews{0};    // operator new blocks not yet deleted
+std::atomic<std::size_t> largestNew{0};
 
 void clear(int failNew) {
     allocations.store(0);
     newCalls.store(0);
     liveNews.store(0);
+    largestNew.store(0);
     failingNew.store(failNew);
 }
 
@@ -27,10 +29,13 @@ void count() {
     if (armed.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
-void countNew() {
+void countNew(std::size_t size) {
     if (!armed.load(std::memory_order_relaxed)) return;
     if (newCalls.fetch_add(1) + 1 == failingNew.load()) throw std::bad_alloc();
     liveNews.fetch_add(1);
+    for (std::size_t largest = largestNew.load();
+         size > largest && !largestNew.compare_exchange_weak(largest, size);) {
+    }
     count();
 }
 
@@ -53,7 +58,7 @@ void armAllocationCounter(int failNew) {
 
 AllocationCount disarmAllocationCounter() {
     armed.store(false);
-    return {allocations.load(), newCalls.load(), liveNews.load()};
+    return {allocations.load(), newCalls.load(), liveNews.load(), largestNew.load()};
 }
 
 } // namespace kovix::test
@@ -65,7 +70,7 @@ using kovix::test::countNew;
 // operator new and delete in every form. The plain forms stay out of line, so the compiler does
 // not pair a malloc it sees inlined with a delete and warn.
 [[gnu::noinline]] void* operator new(std::size_t size) {
-    countNew();
+    countNew(size);
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
@@ -73,7 +78,7 @@ void* operator new[](std::size_t size) {
     return ::operator new(size);
 }
 [[gnu::noinline]] void* operator new(std::size_t size, std::align_val_t align) {
-    countNew();
+    countNew(size);
     const std::size_t a = static_cast<std::size_t>(align);
     if (void* p = std::aligned_alloc(a, (size + a - 1) / a * a)) return p;
     throw std::bad_alloc();

@@ -5,12 +5,15 @@
 // AllocationCounter.cpp replaces the test program's global allocation functions with counting
 // ones, armed only around the code under test, which can also make the n-th operator new fail.
 
+#include <cstddef>
+
 namespace kovix::test {
 
 struct AllocationCount {
-    int allocations; // every allocation call, C and C++ (the C ones only in plain builds)
-    int newCalls;    // operator new only
-    int liveNews;    // operator new blocks not yet deleted
+    int allocations;        // every allocation call, C and C++ (the C ones only in plain builds)
+    int newCalls;           // operator new only
+    int liveNews;           // operator new blocks not yet deleted
+    std::size_t largestNew; // bytes of the largest operator new
 };
 
 // Clears and arms the counters; the failingNew-th operator new then throws (0 = none).

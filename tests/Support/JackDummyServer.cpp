@@ -103,6 +103,15 @@ int JackRecorder::connectFrom(const std::string& clientPrefix) {
     return connected;
 }
 
+std::vector<std::string> JackRecorder::outputPorts(const std::string& clientPrefix) const {
+    const char** ports = jack_get_ports(client_, (clientPrefix + ":").c_str(),
+                                        JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+    std::vector<std::string> names;
+    for (int i = 0; ports != nullptr && ports[i] != nullptr; ++i) names.emplace_back(ports[i]);
+    jack_free(ports);
+    return names;
+}
+
 int JackRecorder::xrun(void* self) {
     static_cast<JackRecorder*>(self)->xruns_.fetch_add(1, std::memory_order_acq_rel);
     return 0;

@@ -43,6 +43,8 @@ public:
     // Connects every output port whose name starts with clientPrefix (e.g. "PortAudio") to the
     // recorder's inputs in order; returns how many were connected.
     int connectFrom(const std::string& clientPrefix);
+    // The names of every output port whose name starts with clientPrefix.
+    std::vector<std::string> outputPorts(const std::string& clientPrefix) const;
     // Frames captured so far; the buffers hold that many valid samples.
     size_t frames() const noexcept { return frames_.load(std::memory_order_acquire); }
     // Cycles the server reported as late (an overloaded machine): the audio may skip there.

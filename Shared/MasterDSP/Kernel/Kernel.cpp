@@ -5,11 +5,8 @@
 #include <numbers>
 
 #include "Decibels.h"
+#include "DenormalsOff.h"
 #include "ShelvingEQ.h"
-
-#if defined(__x86_64__) || defined(__SSE__)
-#include <xmmintrin.h>
-#endif
 
 namespace kovix::dsp {
 
@@ -29,35 +26,6 @@ double perBlockSmoothing(uint32_t n, double seconds, double rate) noexcept {
 float decibels(double linear) noexcept {
     return static_cast<float>(levelDb(linear));
 }
-
-// Sets flush-to-zero and denormals-are-zero while the chain runs (envelopes and smoothers
-// decay into denormals in silence) and gives the caller its own mode back.
-class DenormalGuard {
-public:
-#if defined(__x86_64__) || defined(__SSE__)
-    DenormalGuard() noexcept : saved_(_mm_getcsr()) {
-        _mm_setcsr(saved_ | 0x8040u);
-    }
-    ~DenormalGuard() {
-        _mm_setcsr(saved_);
-    }
-
-private:
-    unsigned saved_;
-#elif defined(__aarch64__)
-    // FPCR bit 24 (FZ) flushes denormal inputs and results of both precisions.
-    DenormalGuard() noexcept {
-        asm volatile("mrs %0, fpcr" : "=r"(saved_));
-        asm volatile("msr fpcr, %0" : : "r"(saved_ | (uint64_t{1} << 24)));
-    }
-    ~DenormalGuard() {
-        asm volatile("msr fpcr, %0" : : "r"(saved_));
-    }
-
-private:
-    uint64_t saved_;
-#endif
-};
 
 } // namespace
 
@@ -175,7 +143,7 @@ void Kernel::beginBlock(uint32_t n) noexcept {
 }
 
 void Kernel::process(float* left, float* right, uint32_t n) noexcept {
-    const DenormalGuard denormalGuard;
+    const DenormalsOff denormalsOff;
     consumeRequests();
     runLiveAnalysis(left, right, n);
     beginBlock(n);
@@ -189,16 +157,34 @@ void Kernel::process(float* left, float* right, uint32_t n) noexcept {
     publishMeters(n);
 }
 
+// The signal of one chunk between the stages, in 64-bit floating point.
+struct Kernel::ChunkBuffers {
+    double left[kChunk];
+    double right[kChunk];
+    // Per-frame values the dynamics stage hands on: the smoothed ceiling to the limiter, the
+    // compressor's gain factor to the reduction meter, the smoothed bypass to the output stage.
+    double ceiling[kChunk];
+    double compressorFactor[kChunk];
+    double bypass[kChunk];
+};
+
 void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
     // Real-time path: fixed-size locals and members only; nothing here may allocate, lock or
     // call into the system.
-    double bufferLeft[kChunk];
-    double bufferRight[kChunk];
-    double bypass[kChunk];
-    const double k = sampleSmoothing_;
+    ChunkBuffers buffers;
     const uint64_t firstSample = sampleCounter_;
+    runInputStage(left, right, n, firstSample, buffers);
+    runBands(n, firstSample % kChunk == 0, buffers);
+    runCompressor(n, firstSample, buffers);
+    runLimiter(n, firstSample, buffers);
+    runOutputStage(left, right, n, firstSample, buffers);
+    sampleCounter_ = firstSample + n;
+}
 
+void Kernel::runInputStage(const float* left, const float* right, uint32_t n, uint64_t firstSample,
+                           ChunkBuffers& buffers) noexcept {
     // Input gain, shelves, width, spectrum capture.
+    const double k = sampleSmoothing_;
     const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) {
         smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
@@ -220,15 +206,16 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
         const double mid = (x[0] + x[1]) / 2.0;
         const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
-        bufferLeft[i] = mid + side;
-        bufferRight[i] = mid - side;
-        spectrum_.push(bufferLeft[i], bufferRight[i]);
+        buffers.left[i] = mid + side;
+        buffers.right[i] = mid - side;
+        spectrum_.push(buffers.left[i], buffers.right[i]);
     }
+}
 
+void Kernel::runBands(uint32_t n, bool redesign, ChunkBuffers& buffers) noexcept {
     // Sixteen bands in series. Activity is read once per chunk (at most 64 samples).
     const auto activeCount =
         static_cast<uint32_t>(std::max(activeBandCount_.load(std::memory_order_acquire), 0.0f));
-    const bool redesign = firstSample % kChunk == 0;
     // Consecutive active bands run in interleaved pairs; the order of the series is kept.
     ParametricBand* waiting = nullptr;
     for (uint32_t b = 0; b < kBands; ++b) {
@@ -239,17 +226,21 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
             continue;
         }
         if (active) {
-            ParametricBand::processPair(*waiting, bands_[b], bufferLeft, bufferRight, n, redesign);
+            ParametricBand::processPair(*waiting, bands_[b], buffers.left, buffers.right, n,
+                                        redesign);
             waiting = nullptr;
             continue;
         }
-        if (waiting) waiting->process(bufferLeft, bufferRight, n, true, redesign);
+        if (waiting) waiting->process(buffers.left, buffers.right, n, true, redesign);
         waiting = nullptr;
-        bands_[b].process(bufferLeft, bufferRight, n, false, redesign);
+        bands_[b].process(buffers.left, buffers.right, n, false, redesign);
     }
-    if (waiting) waiting->process(bufferLeft, bufferRight, n, true, redesign);
+    if (waiting) waiting->process(buffers.left, buffers.right, n, true, redesign);
+}
 
+void Kernel::runCompressor(uint32_t n, uint64_t firstSample, ChunkBuffers& buffers) noexcept {
     // Compressor with parallel mix; the processed signal replaces the bands' output.
+    const double k = sampleSmoothing_;
     const double targets[KMChainValueCount] = {
         0.0,
         0.0,
@@ -262,18 +253,18 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         chainTargets_[KMBypass].load(std::memory_order_relaxed)};
     // Three passes, so that the exp calls run in a loop of their own: a call saves every
     // vector register, and the sample loops around it keep a dozen values in them.
-    double reduction[kChunk], makeup[kChunk], mix[kChunk], ceiling[kChunk];
+    double reduction[kChunk], makeup[kChunk], mix[kChunk];
     for (uint32_t i = 0; i < n; ++i) {
         for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
             smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        reduction[i] = compressor_.reductionDb(bufferLeft[i], bufferRight[i],
+        reduction[i] = compressor_.reductionDb(buffers.left[i], buffers.right[i],
                                                smoothed_[KMThreshold], smoothed_[KMRatio]);
         makeup[i] = smoothed_[KMMakeup];
         mix[i] = smoothed_[KMMix] / 100.0;
-        ceiling[i] = smoothed_[KMCeiling];
-        bypass[i] = smoothed_[KMBypass];
+        buffers.ceiling[i] = smoothed_[KMCeiling];
+        buffers.bypass[i] = smoothed_[KMBypass];
     }
-    double compressorFactor[kChunk];
+    double* compressorFactor = buffers.compressorFactor;
     for (uint32_t i = 0; i < n; ++i)
         compressorFactor[i] = reduction[i] == 0.0 ? 1.0 : std::exp(-reduction[i] / kDbPerNeper);
     for (uint32_t i = 0; i < n; ++i) {
@@ -283,25 +274,31 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         }
         const uint32_t slot = (firstSample + i) & StereoRing::kMask;
         const double gain = makeupFactor_ * compressorFactor[i];
-        bufferLeft[i] = (1.0 - mix[i]) * raw_.left[slot] + mix[i] * gain * bufferLeft[i];
-        bufferRight[i] = (1.0 - mix[i]) * raw_.right[slot] + mix[i] * gain * bufferRight[i];
+        buffers.left[i] = (1.0 - mix[i]) * raw_.left[slot] + mix[i] * gain * buffers.left[i];
+        buffers.right[i] = (1.0 - mix[i]) * raw_.right[slot] + mix[i] * gain * buffers.right[i];
     }
+}
 
-    // The limiter; from here on the buffers hold the limited signal y.
+void Kernel::runLimiter(uint32_t n, uint64_t firstSample, ChunkBuffers& buffers) noexcept {
+    // From here on the buffers hold the limited signal y.
     double limiterGain[kChunk];
-    limiter_.process(bufferLeft, bufferRight, limiterGain, ceiling, firstSample, n);
+    limiter_.process(buffers.left, buffers.right, limiterGain, buffers.ceiling, firstSample, n);
     for (uint32_t i = 0; i < n; ++i)
         blockLeastGain_ =
-            std::min(blockLeastGain_, compressorFactor[i] * std::max(limiterGain[i], 1e-9));
+            std::min(blockLeastGain_, buffers.compressorFactor[i] * std::max(limiterGain[i], 1e-9));
+}
 
+void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firstSample,
+                            const ChunkBuffers& buffers) noexcept {
     // Output meters, bypass comparison, mono monitoring.
-    outputTruePeak_.process(bufferLeft, bufferRight, n);
+    outputTruePeak_.process(buffers.left, buffers.right, n);
     // A one-channel kernel meters its left channel alone.
     static constexpr double silence[kChunk] = {};
-    outputLoudness_.process(bufferLeft, channels() == 1 ? silence : bufferRight, n);
+    outputLoudness_.process(buffers.left, channels() == 1 ? silence : buffers.right, n);
+    const double k = sampleSmoothing_;
     const bool match = auditionMatch_.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) {
-        const double yLeft = bufferLeft[i], yRight = bufferRight[i];
+        const double yLeft = buffers.left[i], yRight = buffers.right[i];
         correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
         correlationRR_ += correlationSmoothing_ * (yRight * yRight - correlationRR_);
         correlationLR_ += correlationSmoothing_ * (yLeft * yRight - correlationLR_);
@@ -326,7 +323,7 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         dryGain_ += gainSmoothing_ * (dryGainTarget - dryGain_);
         processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
 
-        const double b = bypass[i];
+        const double b = buffers.bypass[i];
         float outLeft =
             static_cast<float>((1.0 - b) * yLeft * processedGain_ + b * dryLeft * dryGain_);
         float outRight =
@@ -346,7 +343,6 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
         blockOutputPeak_ =
             std::max({blockOutputPeak_, double(std::fabs(outLeft)), double(std::fabs(outRight))});
     }
-    sampleCounter_ = firstSample + n;
 }
 
 void Kernel::publishMeters(uint32_t n) noexcept {

@@ -120,7 +120,21 @@ private:
     void clearOutputMeters() noexcept;
     void runLiveAnalysis(const float* left, const float* right, uint32_t n) noexcept;
     void beginBlock(uint32_t n) noexcept;
+    // One chunk of at most 64 frames that ends on a multiple of 64 of the sample counter, in
+    // the chain's stages.
+    struct ChunkBuffers;
     void processChunk(float* left, float* right, uint32_t n) noexcept;
+    // Raw ring, input gain, shelves, width and spectrum capture into the buffers.
+    void runInputStage(const float* left, const float* right, uint32_t n, uint64_t firstSample,
+                       ChunkBuffers& buffers) noexcept;
+    // The sixteen bands in series; redesign: the chunk starts on a multiple of 64.
+    void runBands(uint32_t n, bool redesign, ChunkBuffers& buffers) noexcept;
+    // Smoothed dynamics values, compressor and parallel mix with the raw input.
+    void runCompressor(uint32_t n, uint64_t firstSample, ChunkBuffers& buffers) noexcept;
+    void runLimiter(uint32_t n, uint64_t firstSample, ChunkBuffers& buffers) noexcept;
+    // Output meters, bypass comparison and mono monitoring into the caller's arrays.
+    void runOutputStage(float* left, float* right, uint32_t n, uint64_t firstSample,
+                        const ChunkBuffers& buffers) noexcept;
     void publishMeters(uint32_t n) noexcept;
     void storeAddress(uint32_t address, float value) noexcept;
     bool isStem() const noexcept { return role_.load(std::memory_order_acquire) > 0.5f; }

@@ -5,6 +5,13 @@
 
 namespace kovix::dsp {
 
+namespace {
+
+// Queue entries compared with a new value at once.
+constexpr uint64_t kCountedEntries = 4;
+
+} // namespace
+
 LookAheadLimiter::LookAheadLimiter(double sampleRate, uint32_t lookAhead) noexcept
     : lookAhead_(lookAhead),
       window_(lookAhead + 32),
@@ -60,10 +67,22 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
     for (uint32_t i = 0; i < n; ++i) {
         const uint64_t now = counter + i;
         // Sliding maximum over the window: drop what has left it, then every value the new
-        // one outlasts.
+        // one outlasts. Both counts vary with the signal, so they are counted rather than
+        // looped over entry by entry: a loop's exit branch mispredicts on nearly every frame.
+        // With a fixed window at most one entry leaves per frame.
+        head += (head < tail) & (queueStamps_[head & mask] + window_ < now);
         while (head < tail && queueStamps_[head & mask] + window_ < now) ++head;
-        while (head < tail && queueValues_[(tail - 1) & mask] <= detected[i]) --tail;
-        queueValues_[tail & mask] = detected[i];
+        const double value = detected[i];
+        for (uint64_t outlasted = kCountedEntries; outlasted == kCountedEntries;) {
+            // The queue falls from head to tail, so the entries the value outlasts are the
+            // newest ones: count them among the newest four that are still held.
+            const uint64_t held = tail - head;
+            outlasted = 0;
+            for (uint64_t k = 0; k < kCountedEntries; ++k)
+                outlasted += (k < held) & (queueValues_[(tail - 1 - k) & mask] <= value);
+            tail -= outlasted;
+        }
+        queueValues_[tail & mask] = value;
         queueStamps_[tail & mask] = now;
         ++tail;
         const double windowMaximum = queueValues_[head & mask];

@@ -64,8 +64,8 @@ private:
     StereoRing processed_;
     // Monotone queue of (value, stamp): the window maximum in amortised constant time. Never
     // holds more than window + 1 <= 1953 entries, so the fixed 4096 slots suffice.
-    double queueValues_[StereoRing::kSize];
-    uint64_t queueStamps_[StereoRing::kSize];
+    double queueValues_[StereoRing::kSize] = {};
+    uint64_t queueStamps_[StereoRing::kSize] = {};
     uint64_t head_ = 0;
     uint64_t tail_ = 0;
     TruePeak detector_;

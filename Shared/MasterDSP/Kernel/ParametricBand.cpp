@@ -1,6 +1,7 @@
 #include "ParametricBand.h"
 
 #include "Decibels.h"
+#include "Glide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +35,7 @@ void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled)
 
 void ParametricBand::configure() noexcept {
     if (currentKind_ == FilterKind::bell) {
-        sections_[0].c = bellSection(cosOmega_, alpha_, amplitudeOf(smoothedGain_ - reduction_));
+        sections_[0].c = bellSection(cosOmega_, alpha_, bellAmplitude(smoothedGain_ - reduction_));
         sectionCount_ = 1;
         return;
     }
@@ -79,6 +80,14 @@ void ParametricBand::cacheDynamicThresholds() noexcept {
     cachedMaxReduction_ = maxReduction;
     thresholdPower_ = std::pow(10.0, threshold / 10.0);
     fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
+}
+
+double ParametricBand::bellAmplitude(double gainDb) noexcept {
+    if (gainDb != cachedBellGainDb_) {
+        cachedBellGainDb_ = gainDb;
+        cachedBellAmplitude_ = amplitudeOf(gainDb);
+    }
+    return cachedBellAmplitude_;
 }
 
 inline double ParametricBand::reductionTarget(double envelope) const noexcept {
@@ -171,6 +180,10 @@ public:
         for (int32_t s = 1; s < count_; ++s) sections_[s] = band.sections_[s];
         dynamicBell_ = isBell_ && band.targets.dynamic.load(std::memory_order_acquire) > 0.5f;
         if (dynamicBell_) band.cacheDynamicThresholds();
+        // A static band's reduction settled at 0 and a fade settled at its target stay there
+        // for the whole run: skipping them takes two recursions off every frame.
+        reductionMoves_ = dynamicBell_ || !glideSettled(reduction_, 0.0);
+        fadeMoves_ = !glideSettled(fade_, fadeTarget_);
     }
 
     // Inactive and faded out: skipped, output = input, nothing moves.
@@ -184,12 +197,13 @@ public:
             const double c = power > envelope_ ? band_.detectorAttack_ : band_.detectorRelease_;
             envelope_ = c * envelope_ + (1.0 - c) * power;
             const double target = dynamicBell_ ? band_.reductionTarget(envelope_) : 0.0;
-            reduction_ += k * (target - reduction_);
+            if (reductionMoves_) reduction_ += k * (target - reduction_);
             if (redesignBell)
-                front_.setSection(bellSection(band_.cosOmega_, band_.alpha_,
-                                              amplitudeOf(band_.smoothedGain_ - reduction_)));
+                front_.setSection(
+                    bellSection(band_.cosOmega_, band_.alpha_,
+                                band_.bellAmplitude(band_.smoothedGain_ - reduction_)));
         });
-        fade_ += k * (fadeTarget_ - fade_);
+        if (fadeMoves_) fade_ += k * (fadeTarget_ - fade_);
         for (int32_t s = 1; s < count_; ++s) y = sections_[s].process(y);
         return x + fade_ * (y - x);
     }
@@ -209,7 +223,7 @@ private:
     double envelope_, reduction_, fade_;
     const double fadeTarget_;
     const bool active_, isBell_;
-    bool dynamicBell_ = false;
+    bool dynamicBell_ = false, reductionMoves_ = true, fadeMoves_ = true;
     const int32_t count_;
 };
 

@@ -76,6 +76,9 @@ private:
     void configure() noexcept;
     void cacheDynamicThresholds() noexcept;
     double reductionTarget(double envelope) const noexcept;
+    // amplitudeOf(gainDb) for a bell's net gain, recomputed only when that gain moved: a static
+    // or settled bell is redesigned every 64 samples with the same one.
+    double bellAmplitude(double gainDb) noexcept;
 
     double sampleRate_ = 48000.0;
     double smoothedFrequency_ = 1000.0, smoothedGain_ = 0.0, smoothedQ_ = 1.0;
@@ -94,6 +97,8 @@ private:
     double sampleSmoothing_ = 0.0; // 15 ms per-sample glide of fade and reduction
     double detectorAttack_ = 0.0;  // 10 ms
     double detectorRelease_ = 0.0; // 150 ms
+
+    double cachedBellGainDb_ = 0.0, cachedBellAmplitude_ = 1.0;
 
     // Power thresholds of the dynamic gain computer, cached for the last settings read.
     float cachedThreshold_ = 1.0f, cachedMaxReduction_ = -1.0f;

@@ -29,10 +29,7 @@ void showChecked(QCheckBox* box, bool checked) {
 } // namespace
 
 FinishingCard::FinishingCard(workflow::MasterModel& model, QWidget* parent)
-    : QWidget(parent),
-      model_(model),
-      frame_(new CardFrame(QString())),
-      shownExport_(model.session().exportOptions) {
+    : QWidget(parent), model_(model), frame_(new CardFrame(QString())) {
     const bool plugin = model_.isPlugin();
     frame_->setHeading(plugin ? QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK")
                               : QStringLiteral("06  MASTER-SUMME · STEREO · TRUE PEAK · EXPORT"));
@@ -192,9 +189,7 @@ void FinishingCard::writeWidth(double width) {
 }
 
 void FinishingCard::writeExport(const models::ExportOptions& options) {
-    models::Session edited = model_.session();
-    edited.exportOptions = options;
-    model_.setSession(std::move(edited));
+    model_.setExportOptions(options);
     refresh();
 }
 
@@ -215,12 +210,6 @@ void FinishingCard::refresh() {
     }
     setTextIfDifferent(summaryText_, model_.exportSummary());
     setVisibleIfDifferent(summary_, !model_.exportSummary().isEmpty());
-    // The export options take no change step; the plug-in's saved document must still follow
-    // them, whoever changed them.
-    if (!(session.exportOptions == shownExport_)) {
-        shownExport_ = session.exportOptions;
-        model_.storeMetadata();
-    }
 }
 
 } // namespace kovix::view

@@ -1,11 +1,9 @@
 // Card 06: the master's stereo width and correlation, the 4x true-peak switch and, in the
 // application, the WAV export options and the summary of the last export.
 //
-// Width and true peak write the session and run changed(). The export options only write the
-// session: whenever a refresh finds session.export differing from the value it last showed
-// (these controls, undo, a preset, a project, the host's state) the card calls storeMetadata()
-// once, so the plug-in's saved document follows. refresh() otherwise writes nothing. Main thread
-// only; the model must outlive the card.
+// Width and true peak write the session and run changed(); the export options go through the
+// model's setExportOptions(). refresh() writes nothing. Main thread only; the model must outlive
+// the card.
 #pragma once
 
 #include "ExportOptions.h"
@@ -43,7 +41,6 @@ private:
 
     workflow::MasterModel& model_;
     CardFrame* frame_;
-    models::ExportOptions shownExport_;
     SmoothSlider* width_ = nullptr;
     QLabel* widthValue_ = nullptr;
     StereoReadout* masterCorrelation_ = nullptr;

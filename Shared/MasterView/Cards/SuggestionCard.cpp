@@ -138,13 +138,16 @@ QWidget* SuggestionCard::rightColumn() {
     QVBoxLayout* mode = columnLayout(loudnessMode_, 14);
     mode->addWidget(
         captionText(QStringLiteral("Lautheitsziel verwenden"), QStringLiteral("modeCaption")));
-    modePicker_ = new SegmentedControl(QStringLiteral("Lautheitsziel"),
-                                       {{QStringLiteral("RMS"), QStringLiteral("RMS")},
-                                        {QStringLiteral("LUFS"), QStringLiteral("LUFS")}});
+    modePicker_ = new SegmentedControl(
+        QStringLiteral("Lautheitsziel"),
+        {{QStringLiteral("RMS"), QString::fromUtf8(models::rawValue(models::LoudnessMode::rms))},
+         {QStringLiteral("LUFS"),
+          QString::fromUtf8(models::rawValue(models::LoudnessMode::lufs))}});
     modePicker_->setObjectName(QStringLiteral("loudnessModePicker"));
     modePicker_->setToolTip(QString::fromUtf8(tooltip::suggestion::kLoudnessMode));
     connect(modePicker_, &SegmentedControl::chosen, this, [this](const QString& value) {
-        writeSuggestionInput(model_, &models::Session::loudnessMode, value.toStdString());
+        writeSuggestionInput(model_, &models::Session::loudnessMode,
+                             models::loudnessModeFromRawValue(value.toStdString()));
         refresh();
     });
     mode->addWidget(modePicker_);
@@ -183,7 +186,7 @@ void SuggestionCard::refresh() {
     setVisibleIfDifferent(loudnessMode_, !stemRole);
     for (SmoothSlider* slider : targetSliders_) slider->refresh();
     for (NumberField* field : targetFields_) field->refresh();
-    modePicker_->setValue(QString::fromStdString(session.loudnessMode));
+    modePicker_->setValue(QString::fromUtf8(models::rawValue(session.loudnessMode)));
     if (preserveDynamics_->isChecked() != session.preserveDynamics) {
         const QSignalBlocker blocker(preserveDynamics_);
         preserveDynamics_->setChecked(session.preserveDynamics);

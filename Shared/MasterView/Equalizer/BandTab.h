@@ -13,7 +13,6 @@ public:
     BandTab(int index, QWidget* parent = nullptr);
 
     void setLook(bool current, bool bandEnabled);
-    bool isCurrent() const noexcept { return current_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

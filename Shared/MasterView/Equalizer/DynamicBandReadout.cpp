@@ -1,8 +1,8 @@
 #include "DynamicBandReadout.h"
 
 #include "Look.h"
+#include "PlaybackReadout.h"
 #include "ReadoutText.h"
-#include "Readouts/PlaybackReadout.h"
 #include "Tooltips.h"
 
 namespace kovix::view::eq {

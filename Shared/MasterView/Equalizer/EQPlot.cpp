@@ -168,10 +168,11 @@ void EQPlot::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return;
     const std::optional<int> hit = pointAt(event->position());
     if (!hit) return;
+    // Selecting first commits a pending entry, so the drag starts from the band it leaves.
+    panel_.select(*hit);
     dragged_ = hit;
     pressPosition_ = event->position();
     panel_.dragOrigin() = pointPosition(panel_.model().editEQ()[*hit]);
-    panel_.select(*hit);
 }
 
 void EQPlot::mouseMoveEvent(QMouseEvent* event) {

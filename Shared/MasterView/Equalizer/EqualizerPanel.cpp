@@ -9,10 +9,12 @@
 #include "EQPlot.h"
 #include "FilterChooser.h"
 #include "Look.h"
+#include "NumberField.h"
 #include "RefreshBridge.h"
 #include "SymbolIcon.h"
 #include "Tooltips.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -148,6 +150,7 @@ QWidget* EqualizerPanel::makeFooter() {
 }
 
 void EqualizerPanel::select(int index) {
+    commitEntry();
     selected_ = index;
     requestRefresh();
 }
@@ -165,12 +168,32 @@ void EqualizerPanel::setCurrentBand(const models::EQBand& band) {
     requestRefresh();
 }
 
+QLineEdit* EqualizerPanel::entryInProgress() const {
+    auto* field = qobject_cast<NumberField*>(QApplication::focusWidget());
+    return field && isAncestorOf(field) ? field : nullptr;
+}
+
+void EqualizerPanel::commitEntry() {
+    QLineEdit* field = entryInProgress();
+    if (!field) return;
+    field->clearFocus(); // the field commits on losing focus, to the band still selected
+    model_.commitHistory();
+}
+
+void EqualizerPanel::dropEntry() {
+    QLineEdit* field = entryInProgress();
+    if (!field) return;
+    const QSignalBlocker blocker(field); // no commit: the typed band is gone
+    field->clearFocus();
+}
+
 void EqualizerPanel::requestRefresh() {
     bridge_->request();
 }
 
 void EqualizerPanel::refresh() {
-    if (model_.selectedStemID() != stem_) {
+    const bool anotherStem = model_.selectedStemID() != stem_;
+    if (anotherStem) {
         // Another channel: the panel starts anew.
         stem_ = model_.selectedStemID();
         selected_ = 0;
@@ -179,6 +202,8 @@ void EqualizerPanel::refresh() {
     }
     const auto& bands = model_.editEQ();
     const int index = current();
+    if (anotherStem || index != shownIndex_) dropEntry();
+    shownIndex_ = index;
     const models::EQBand& band = bands[index];
     setTextIfChanged(*count_, QStringLiteral("04  FREQUENZEN · ") + QString::number(bands.size()) +
                                   QStringLiteral("/16 PUNKTE"));

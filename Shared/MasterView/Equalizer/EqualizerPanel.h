@@ -6,6 +6,9 @@
 // - The view state (`selected`, the drag origin, the single-curve switch) restarts whenever the
 //   model's selected stem changes; every reader uses current(), the selection clamped to the
 //   band list, never `selected` itself.
+// - A value typed into a field and not yet committed belongs to the band it was typed for: a
+//   selection change commits it there first, as its own undo step; when that band goes away
+//   under it (another stem, an undo) it is dropped.
 // - refresh() copies the model into every piece; model signals fold into one refresh per
 //   event-loop turn. A new spectrum repaints only the plot's backdrop (its curves are cached).
 // Main thread only.
@@ -20,6 +23,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 
 namespace kovix::view {
 
@@ -70,12 +74,16 @@ private:
     QWidget* makeHeading();
     QWidget* makeDescriptionRow();
     QWidget* makeFooter();
+    QLineEdit* entryInProgress() const;
+    void commitEntry();
+    void dropEntry();
 
     workflow::MasterModel& model_;
     int selected_ = 0;
     std::optional<QPointF> dragOrigin_;
     bool showAllCurves_ = true;
     std::optional<models::Uuid> stem_;
+    int shownIndex_ = 0; // the band the pieces show since the last refresh
 
     RefreshBridge* bridge_;
     QLabel* count_;

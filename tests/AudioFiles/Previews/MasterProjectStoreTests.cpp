@@ -44,7 +44,7 @@ protected:
         run("sox -R -r 48000 -c 1 -n -b 16 -t wav " + quoted(folder / "bass") +
             " synth 0.2 sine 60 gain -12");
         soxSynth(folder / "song.flac", "-r 44100 -c 2 -b 16", "0.3 sine 440 gain -12");
-        session.mode = "Stems";
+        session.mode = models::Mode::stems;
         session.stems.emplace_back("Drums", "drums.wav");
         session.stems.emplace_back("Bass", "bass");
         session.settings.makeup = 2;
@@ -282,6 +282,77 @@ TEST_F(ProjectStoreTest, UnsafeNamesAndLinksOutAreRefused) {
     std::filesystem::create_directory_symlink(folder / "elsewhere" / "Audio", audio);
     EXPECT_EQ(loadFailure(package), "invalidPreset");
     EXPECT_TRUE(temporary.empty());
+}
+
+// The manifest is opened without following a link, as the audio files are: a "Project.json"
+// that leads to another package's manifest (or anywhere else) is refused.
+TEST_F(ProjectStoreTest, ManifestThatIsALinkIsRefused) {
+    const auto package = savedPackage();
+    const auto other = savedPackage("other.koviproject");
+    std::filesystem::remove(package / "Project.json");
+    std::filesystem::create_symlink(other / "Project.json", package / "Project.json");
+    EXPECT_EQ(loadFailure(package), "invalidPreset");
+    EXPECT_TRUE(temporary.empty());
+}
+
+// "Audio" is needed only for the files the manifest names.
+TEST_F(ProjectStoreTest, PackageWithoutAudioFolderLoadsWhenNothingIsCopied) {
+    const auto package = folder / "empty.koviproject";
+    Store::save(package, models::Session{}, {}, nullptr);
+    std::filesystem::remove(package / "Audio");
+    const auto loaded = Store::load(package);
+    EXPECT_TRUE(loaded.assets.empty());
+    EXPECT_FALSE(loaded.stereo);
+
+    const auto full = savedPackage();
+    std::filesystem::remove_all(full / "Audio");
+    EXPECT_EQ(loadFailure(full), "POSIX") << "the missing files are the file system's error";
+    EXPECT_TRUE(temporary.empty());
+}
+
+// File names are bytes; the session is UTF-8 text. A Latin-1 song name and a Latin-1 extension
+// become text with U+FFFD where the bytes are no UTF-8, and the project saves and loads.
+TEST_F(ProjectStoreTest, Latin1FileNamesSaveAsText) {
+    const auto song = folder / "Lied_\xe4.wav";
+    soxSynth(song, "-r 48000 -c 2 -b 16", "1 sine 440 gain -12");
+    session.song = audio::AudioFiles::analyze(song, [](double) {});
+    EXPECT_EQ(session.song->name, "Lied_\uFFFD.wav");
+    const auto drums = folder / "drums.w\xe4v";
+    std::filesystem::copy_file(folder / "drums.wav", drums);
+    assets[session.stems[0].id] = std::make_shared<models::AudioAsset>(drums);
+
+    const auto package = savedPackage();
+    const auto loaded = Store::load(package);
+    EXPECT_EQ(loaded.session.song->name, "Lied_\uFFFD.wav");
+    EXPECT_EQ(loaded.session.stems[0].fileName, session.stems[0].id.text() + ".w\uFFFDv");
+    EXPECT_EQ(fileBytes(loaded.assets.at(session.stems[0].id)->url()), fileBytes(drums));
+
+    // Text that is no UTF-8 from anywhere else fails as the session's encoding error, which
+    // the user reads as such, not as an unexpected failure.
+    session.stems[1].name = "Bass\xff";
+    EXPECT_THROW(savedPackage("bad.koviproject"), models::EncodingError);
+    EXPECT_FALSE(std::filesystem::exists(folder / "bad.koviproject"));
+}
+
+// A package chosen with a trailing "/" is the same package; a failure names the package, never
+// the hidden work folder or the files inside it.
+TEST_F(ProjectStoreTest, DestinationIsNamedAsChosen) {
+    const auto package = savedPackage();
+    session.settings.makeup = 5;
+    Store::save(folder / "p.koviproject/", session, assets, stereo);
+    EXPECT_EQ(Store::load(package).session.settings.makeup, 5);
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+
+    writeText(folder / "file", "not a folder");
+    try {
+        Store::save(folder / "file" / "q.koviproject", session, assets, stereo);
+        FAIL() << "saved inside a file";
+    } catch (const audio::DomainError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Der Ordner „q.koviproject“ konnte nicht angelegt werden. Ein Teil des Pfads "
+                  "ist kein Ordner.");
+    }
 }
 
 TEST_F(ProjectStoreTest, SixChannelCopyIsUnsupported) {

@@ -1,6 +1,7 @@
 // A preview played through the real output: PortAudio on a private JACK server (dummy driver,
-// real time). A recording client captures what was played, which must be the offline render of
-// the file sample for sample (float end to end), at real-time pace.
+// real time). A recording client captures what was played: at the server's rate the offline
+// render of the file sample for sample (float end to end), at real-time pace; at another rate a
+// tone at its pitch and level without dropouts, and a transport that counts source frames.
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,13 @@
 #include <thread>
 
 #include "AudioFiles.h"
-#include "AudioOutputError.h"
 #include "FixtureFolder.h"
 #include "JackDummyServer.h"
 #include "PreviewTestSupport.h"
 #include "RealtimePreview.h"
+#include "RecordedTone.h"
 #include "Session.h"
+#include "StemPreview.h"
 
 namespace kovix::test {
 namespace {
@@ -131,18 +133,149 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
     EXPECT_LE(followed.stretches, 1u + 2u * late);
 }
 
-TEST_F(PreviewOnJack, FileAtARateNoDeviceRunsFailsClearly) {
-    const auto song = folder / "song.wav";
-    soxSynth(song, "-r 44100 -c 2 -b 16", "0.2 sine 440");
-    std::exception_ptr error;
-    EXPECT_FALSE(make(song, &error));
-    try {
-        std::rethrow_exception(error);
-    } catch (const platform::DomainError& failure) {
-        EXPECT_EQ(failure.domain(), "PortAudio");
-        EXPECT_NE(std::string(failure.what()).find("44100 Hz"), std::string::npos);
-    } catch (...) {
-        ADD_FAILURE() << "not the output's error";
+// What the server played of a bypassed tone song, against the song itself: its pitch, its level,
+// and no dropout (no step beyond the tone's own, no gap between zero crossings).
+void expectTheTone(const JackRecorder& recorder, const RecordedTone& source, double seconds) {
+    const RecordedTone played = measureTone(recorder.left(), recorder.frames(), 48000, 4800);
+    const std::size_t late = std::size_t(recorder.xruns());
+    EXPECT_GT(played.frames, std::size_t((seconds - 0.5) * 48000));
+    EXPECT_NEAR(played.frequency, 1000, 0.5);
+    EXPECT_NEAR(played.levelDb, source.levelDb, 0.1);
+    if (late == 0) {
+        EXPECT_LE(played.largestStep, played.expectedStep * 1.02) << "a dropout";
+        EXPECT_LE(played.longestHalfPeriod, 24 * 1.02) << "a gap";
+    }
+}
+
+TEST_F(PreviewOnJack, SongsAtOtherRatesPlayAtTheirPitchAndLevelWithoutDropouts) {
+    constexpr double seconds = 10;
+    for (const int rate : {44100, 96000}) {
+        SCOPED_TRACE(testing::Message() << rate << " Hz song on a 48 kHz server");
+        const auto song = folder / ("song-" + std::to_string(rate) + ".wav");
+        soxSynth(song, "-r " + std::to_string(rate) + " -c 2 -b 24", "10.6 sine 1000 gain -6");
+        const Stereo decoded = readFile(song);
+        const RecordedTone source = measureTone(decoded.left, decoded.frames(), rate, rate / 10);
+
+        auto preview = make(song);
+        ASSERT_TRUE(preview);
+        JackRecorder recorder(std::size_t(48000 * (seconds + 0.5)));
+        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        const models::Session session;
+        preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, false,
+                       false); // bypassed: the source itself
+        preview->play();
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
+        preview.reset();
+        ASSERT_TRUE(output->waitUntilStopped());
+        output.reset();
+        expectTheTone(recorder, source, seconds);
+    }
+}
+
+TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
+    // Two stems of one tone: the sum on the server must be what the same preview gives at the
+    // song's own rate through a manual output (no conversion).
+    constexpr double seconds = 10;
+    models::Session session;
+    session.mode = models::Mode::stems;
+    models::AudioAssets assets;
+    for (const char* name : {"a.wav", "b.wav"}) {
+        soxSynth(folder / name, "-r 44100 -c 2 -b 24", "10.6 sine 1000 gain -14");
+        session.stems.emplace_back(name, name);
+        assets[session.stems.back().id] = std::make_shared<models::AudioAsset>(folder / name);
+    }
+    const auto build = [&](platform::AudioOutputFactory factory) {
+        return built<audio::StemPreview>(main,
+                                         [&](audio::StemPreview::Completion done) {
+                                             audio::StemPreview::create(
+                                                 session, assets, false, std::move(done),
+                                                 environment(main, std::move(factory)));
+                                         })
+            .get();
+    };
+    ManualOutputs manual;
+    auto reference = build(manual.factory());
+    reference->play();
+    const Stereo pulled = pullFrames(*manual.made.back(), 44100);
+    const RecordedTone source = measureTone(pulled.left, pulled.frames(), 44100, 4410);
+    reference.reset();
+
+    auto preview = build([this] {
+        output = std::make_shared<WatchedOutput>();
+        return output;
+    });
+    JackRecorder recorder(std::size_t(48000 * (seconds + 0.5)));
+    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    preview->play();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
+    preview.reset();
+    expectTheTone(recorder, source, seconds);
+}
+
+TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
+    const auto song = folder / "short.wav";
+    soxSynth(song, "-r 44100 -c 2 -b 16", "0.8 sine 440 gain -12");
+    auto preview = make(song);
+    ASSERT_TRUE(preview);
+
+    // What the position must read after each step, in seconds of the 44.1 kHz source.
+    enum class Position {
+        playedFromStart, // the time since the step (real-time pace)
+        playedOn,        // where the step left it, plus the time since
+        unchanged,       // where the step left it
+        start,           // 0
+        end,             // the duration: the last source frame
+    };
+    struct Step {
+        const char* name;
+        void (RealtimePreview::*action)();
+        int state; // after the step; KMEnded: wait until the song has ended
+        Position position;
+    };
+    const Step steps[] = {
+        {"play", &RealtimePreview::play, KMPlaying, Position::playedFromStart},
+        {"pause", &RealtimePreview::pause, KMPaused, Position::unchanged},
+        {"resume", &RealtimePreview::play, KMPlaying, Position::playedOn},
+        {"stop", &RealtimePreview::stop, KMStopped, Position::start},
+        {"play to the end", &RealtimePreview::play, KMEnded, Position::end},
+        {"play again", &RealtimePreview::play, KMPlaying, Position::playedFromStart},
+    };
+    using clock = std::chrono::steady_clock;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        ((*preview).*step.action)();
+        const auto acted = clock::now();
+        const double left = preview->position();
+        if (step.state == KMEnded) {
+            while (!preview->isEnded() && clock::now() - acted < std::chrono::seconds(5))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        const double position = preview->position();
+        const double elapsed = std::chrono::duration<double>(clock::now() - acted).count();
+        const int state = preview->isPlaying()  ? KMPlaying
+                          : preview->isPaused() ? KMPaused
+                          : preview->isEnded()  ? KMEnded
+                                                : KMStopped;
+        EXPECT_EQ(state, step.state);
+        switch (step.position) {
+            case Position::playedFromStart:
+                EXPECT_NEAR(position, elapsed, 0.1);
+                break;
+            case Position::playedOn:
+                EXPECT_NEAR(position - left, elapsed, 0.1);
+                break;
+            case Position::unchanged:
+                EXPECT_EQ(position, left);
+                break;
+            case Position::start:
+                EXPECT_EQ(position, 0.0);
+                break;
+            case Position::end:
+                EXPECT_EQ(position, preview->duration());
+                break;
+        }
     }
 }
 

@@ -159,7 +159,7 @@ TEST(StemPreview, FirstCycleAlreadyUsesTheSessionsValues) {
     FixtureFolder folder;
     soxSynth(folder / "tone.wav", "-r 48000 -c 2 -b 24", "1 sine 1000 gain -20");
     models::Session session;
-    session.mode = "Stems";
+    session.mode = models::Mode::stems;
     session.stems.emplace_back("Ton", "tone.wav");
     session.stems[0].level = -12;
     models::AudioAssets assets{

@@ -42,7 +42,7 @@ class StemSumTest : public ::testing::Test {
 protected:
     models::Session session() const {
         models::Session result;
-        result.mode = "Stems";
+        result.mode = models::Mode::stems;
         return result;
     }
 

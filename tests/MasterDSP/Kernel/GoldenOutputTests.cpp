@@ -4,7 +4,8 @@
 // implementation. Any change to the arithmetic shows up here.
 //
 // The expected values were produced by running this test with empty tables and copying the
-// "actual" lines it prints (%.17g) into them.
+// "actual" lines it prints (%.17g) into them. Besides, a hash over the exact bits of every output
+// sample and meter (OutputHash.h) must match: the arithmetic is to stay bit-identical.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "Kernel.h"
+#include "OutputHash.h"
 #include "TestSignals.h"
 
 namespace kovix::test {
@@ -159,6 +161,7 @@ TEST(GoldenOutput, MasterWithAutomationDynamicBellsTruePeakAndAudition) {
     kernel.startAnalysis();
 
     Stereo out = programme(frames, rate);
+    OutputHash hash;
     const uint32_t block = 441;
     for (size_t done = 0; done < frames; done += block) {
         switch (done / block) {
@@ -184,8 +187,12 @@ TEST(GoldenOutput, MasterWithAutomationDynamicBellsTruePeakAndAudition) {
         }
         const auto n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
         kernel.processAutomated(out.left.data() + done, out.right.data() + done, n);
+        hash.addBlock(out.left.data() + done, out.right.data() + done, n, kernel);
     }
     expectMatches(fingerprintOf(out, kernel), kMasterExpected, frames);
+    if (kRecordedHashesApply) {
+        EXPECT_EQ(hash.value(), 0x6d9bda3960ed3e31u) << "actual 0x" << std::hex << hash.value();
+    }
 }
 
 TEST(GoldenOutput, StemKernel) {
@@ -200,12 +207,17 @@ TEST(GoldenOutput, StemKernel) {
     kernel.setChainValue(KMThreshold, -24.0f);
     kernel.setChainValue(KMMakeup, 2.0f);
     Stereo out = programme(frames, rate);
+    OutputHash hash;
     const uint32_t block = 256;
     for (size_t done = 0; done < frames; done += block) {
         const auto n = static_cast<uint32_t>(std::min<size_t>(block, frames - done));
         kernel.process(out.left.data() + done, out.right.data() + done, n);
+        hash.addBlock(out.left.data() + done, out.right.data() + done, n, kernel);
     }
     expectMatches(fingerprintOf(out, kernel), kStemExpected, frames);
+    if (kRecordedHashesApply) {
+        EXPECT_EQ(hash.value(), 0x5f079b629648f9fdu) << "actual 0x" << std::hex << hash.value();
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,10 +17,10 @@ namespace kovix::test {
 
 inline std::vector<double> throughSox(const std::vector<double>& input, double sampleRate,
                                       const std::string& effects) {
-    char folder[] = "/tmp/km-sox-XXXXXX";
-    if (!mkdtemp(folder)) return {};
-    const std::string in = std::string(folder) + "/in.f64";
-    const std::string out = std::string(folder) + "/out.f64";
+    std::string folder = (std::filesystem::temp_directory_path() / "km-sox-XXXXXX").string();
+    if (!mkdtemp(folder.data())) return {};
+    const std::string in = folder + "/in.f64";
+    const std::string out = folder + "/out.f64";
     {
         std::ofstream file(in, std::ios::binary);
         file.write(reinterpret_cast<const char*>(input.data()),
@@ -39,7 +40,7 @@ inline std::vector<double> throughSox(const std::vector<double>& input, double s
     }
     std::remove(in.c_str());
     std::remove(out.c_str());
-    rmdir(folder);
+    rmdir(folder.c_str());
     return output;
 }
 

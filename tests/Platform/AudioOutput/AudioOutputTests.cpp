@@ -1,19 +1,25 @@
 // The PortAudio output played through a real-time JACK server (dummy driver): a recording
 // client captures exactly what the output delivered, and the callback must keep real-time
-// pace. The reference is the known test signal itself, sample for sample (float all the way).
+// pace. The reference is the known test signal itself: sample for sample (float all the way)
+// at the server's rate, its pitch and level where the output converts another rate.
 
 #include <gtest/gtest.h>
-#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <thread>
+
+#include <unistd.h>
 
 #include "AudioOutput.h"
 #include "AudioOutputError.h"
+#include "CountingSource.h"
 #include "JackDummyServer.h"
 #include "ManualPullOutput.h"
+#include "RecordedTone.h"
 
 namespace kovix::test {
 namespace {
@@ -25,22 +31,13 @@ float rampAt(uint64_t frame) {
     return float(int(frame % 2048) - 1024) / 1024.0f;
 }
 
-struct RampSource {
-    std::atomic<uint64_t> frames{0};
-
-    platform::RenderCallback callback() {
-        return [this](float* const* channels, uint32_t count, uint32_t n, bool&) -> int32_t {
-            if (count != 2) return -1;
-            const uint64_t first = frames.load(std::memory_order_relaxed);
-            for (uint32_t i = 0; i < n; ++i) {
-                channels[0][i] = rampAt(first + i);
-                channels[1][i] = -rampAt(first + i);
-            }
-            frames.store(first + n, std::memory_order_release);
-            return 0;
-        };
+// Both channels of the ramp: right = -left.
+struct Ramp {
+    std::pair<float, float> operator()(uint64_t frame) const {
+        return {rampAt(frame), -rampAt(frame)};
     }
 };
+using RampSource = CountingSource<Ramp>;
 
 class JackOutput : public ::testing::Test {
 protected:
@@ -99,18 +96,78 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
     EXPECT_LE(resumptions, 1u + 2u * late) << "the ramp broke off without a late cycle";
 }
 
-TEST_F(JackOutput, RefusesARateNoDeviceRunsAtAndReleasesTheCallback) {
-    auto held = std::make_shared<int>(0);
+TEST_F(JackOutput, OutputsShareOneStreamAndASourceAtAnotherRateIsConverted) {
+    RampSource ramp;
+    ToneSource tone{{1000, 44100, 0.5}};
+    JackRecorder recorder(kRate * 2);
+    auto first = platform::makePortAudioOutput();
+    auto second = platform::makePortAudioOutput();
+    first->start(kRate, ramp.callback());
+    second->start(44100, tone.callback());
+    EXPECT_EQ(recorder.outputPorts("PortAudio").size(), 2u) << "one stereo stream, not two";
+
+    // The ramp has left the stream; the tone alone is what plays now.
+    first->stop();
+    const uint64_t rampFrames = ramp.frames.load();
+    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    second->stop();
+    EXPECT_EQ(ramp.frames.load(), rampFrames) << "a stopped output is never called again";
+    EXPECT_TRUE(recorder.outputPorts("PortAudio").empty()) << "the last stop closes the stream";
+
+    const RecordedTone played = measureTone(recorder.left(), recorder.frames(), kRate, 2400);
+    EXPECT_NEAR(played.frequency, 1000, 1.0);
+    EXPECT_NEAR(played.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
+    // Real-time pace in source frames: 44.1 kHz of them per second while converting.
+    EXPECT_GT(tone.frames.load(), uint64_t(0.5 * 44100));
+}
+
+// Without a running audio server (and, on these machines, without a sound card) PortAudio's
+// device scan probes ALSA and JACK, which must not write a word to the terminal.
+TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
+    setenv("JACK_DEFAULT_SERVER", ("kovix-none-" + std::to_string(getpid())).c_str(), 1);
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    std::fflush(stderr);
+    FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    const int saved = dup(2);
+    dup2(fileno(captured), 2);
     auto output = platform::makePortAudioOutput();
     try {
-        output->start(44100, [held](float* const*, uint32_t, uint32_t, bool&) { return 0; });
-        FAIL() << "a 48 kHz server cannot play 44.1 kHz";
-    } catch (const platform::DomainError& error) {
-        EXPECT_EQ(error.domain(), "PortAudio");
-        EXPECT_EQ(error.code(), paInvalidSampleRate);
-        EXPECT_NE(std::string(error.what()).find("44100 Hz"), std::string::npos) << error.what();
+        output->start(44100, [](float* const*, uint32_t, uint32_t, bool&) { return 0; });
+        output->stop();
+    } catch (const platform::DomainError& error) { // no sound card here: the system's own words
+        EXPECT_NE(std::string(error.what()).find("Kein Audioausgang kann Stereo"),
+                  std::string::npos)
+            << error.what();
     }
-    EXPECT_EQ(held.use_count(), 1) << "a failed start keeps nothing";
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string printed(4096, '\0');
+    std::rewind(captured);
+    printed.resize(std::fread(printed.data(), 1, printed.size(), captured));
+    std::fclose(captured);
+    EXPECT_EQ(printed, "");
+}
+
+// Servers at rates far from the song's: the song plays, at its pitch.
+TEST(JackServerRates, A44100SourcePlaysOnServersAt22050And192000) {
+    for (const unsigned rate : {22050u, 192000u}) {
+        SCOPED_TRACE(testing::Message() << "server at " << rate << " Hz");
+        JackDummyServer server(rate, rate > 96000 ? 1024 : 256);
+        ToneSource tone{{1000, 44100, 0.5}};
+        JackRecorder recorder(rate);
+        auto output = platform::makePortAudioOutput();
+        output->start(44100, tone.callback());
+        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        output->stop();
+        const RecordedTone played =
+            measureTone(recorder.left(), recorder.frames(), rate, rate / 20);
+        EXPECT_NEAR(played.frequency, 1000, 1.0);
+        EXPECT_NEAR(played.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
+    }
 }
 
 TEST(ManualPullOutput, PullsThroughTheCallbackUntilStopped) {

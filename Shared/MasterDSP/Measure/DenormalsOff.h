@@ -1,13 +1,14 @@
 // Flush-to-zero and denormals-are-zero for the lifetime of a scope, restoring the caller's mode.
-// Offline render loops set it: gain envelopes and smoothers decay into denormals in silence,
-// which costs a hundred times the time of a normal number on most processors.
+// The kernel's block and the offline render loops set it: gain envelopes and smoothers decay
+// into denormals in silence, which costs a hundred times the time of a normal number on most
+// processors.
 #pragma once
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
-namespace kovix::platform {
+namespace kovix::dsp {
 
 class DenormalsOff {
 public:
@@ -24,7 +25,8 @@ private:
 #elif defined(__aarch64__)
     DenormalsOff() noexcept {
         __asm__ __volatile__("mrs %0, fpcr" : "=r"(saved_));
-        const unsigned long flushing = saved_ | (1ul << 24); // FZ
+        // FPCR bit 24 (FZ) flushes denormal inputs and results of both precisions.
+        const unsigned long flushing = saved_ | (1ul << 24);
         __asm__ __volatile__("msr fpcr, %0" : : "r"(flushing));
     }
     ~DenormalsOff() {
@@ -39,4 +41,4 @@ public:
     DenormalsOff& operator=(const DenormalsOff&) = delete;
 };
 
-} // namespace kovix::platform
+} // namespace kovix::dsp

@@ -1,0 +1,116 @@
+// Putting a finished package in place of another on every kind of file system: where renameat2
+// takes its flags (ext4), and where NOREPLACE or EXCHANGE is refused with EINVAL (NFS, CIFS,
+// many FUSE mounts), which the tests inject. Whatever the branch, the destination ends up as
+// the new folder or, after a failure, as the old one, and no "-old" folder remains.
+
+#include "DomainError.h"
+#include "FixtureFolder.h"
+#include "FolderOperations.h"
+
+#include <gtest/gtest.h>
+
+#include <linux/fs.h>
+
+#include <cerrno>
+#include <fstream>
+
+namespace kovix::test {
+namespace {
+
+// A file system that refuses some renameat2 flags with EINVAL and can fail the n-th plain
+// rename (counted from 1) with EIO; every other call goes to the real system.
+struct InjectedFileSystem {
+    unsigned refusedFlags = 0;
+    int failingPlainRename = 0;
+    int plainRenames = 0;
+
+    platform::RenameCall rename() {
+        return [this](const char* from, const char* to, unsigned flags) {
+            if ((flags & refusedFlags) != 0) {
+                errno = EINVAL;
+                return -1;
+            }
+            if (flags == 0 && ++plainRenames == failingPlainRename) {
+                errno = EIO;
+                return -1;
+            }
+            return platform::systemRename(from, to, flags);
+        };
+    }
+};
+
+void makePackage(const std::filesystem::path& folder, const std::string& content) {
+    std::filesystem::create_directories(folder / "Audio");
+    std::ofstream(folder / "Project.json") << content;
+    std::ofstream(folder / "Audio" / (content + ".wav")) << content;
+}
+
+std::string contentOf(const std::filesystem::path& folder) {
+    std::ifstream in(folder / "Project.json");
+    std::string text;
+    in >> text;
+    return text;
+}
+
+struct ReplaceCase {
+    const char* name;
+    unsigned refusedFlags;
+    bool destinationExists;
+    int failingPlainRename;
+    const char* destinationAfter; // "new", or "old" after a failure
+};
+
+void PrintTo(const ReplaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ReplaceFolder : public testing::TestWithParam<ReplaceCase> {};
+
+TEST_P(ReplaceFolder, DestinationIsTheNewFolderOrStaysTheOldOne) {
+    const ReplaceCase& c = GetParam();
+    FixtureFolder folder;
+    const auto work = folder / ".project-work";
+    const auto destination = folder / "Song.koviproject";
+    makePackage(work, "new");
+    if (c.destinationExists) makePackage(destination, "old");
+    InjectedFileSystem fileSystem{c.refusedFlags, c.failingPlainRename};
+
+    const bool fails = std::string(c.destinationAfter) == "old";
+    try {
+        // Chosen with a trailing "/", which names the same folder.
+        platform::replaceFolder(work, destination / "", fileSystem.rename());
+        EXPECT_FALSE(fails) << "the injected failure was not reported";
+    } catch (const platform::DomainError& error) {
+        EXPECT_TRUE(fails) << error.what();
+        EXPECT_EQ(error.code(), EIO) << error.what();
+        EXPECT_EQ(std::string(error.what()),
+                  "Der Ordner „Song.koviproject“ konnte nicht ersetzt werden. Ein "
+                  "Ein-/Ausgabefehler ist aufgetreten.");
+        EXPECT_EQ(contentOf(work), "new") << "the new folder stays where it was written";
+    }
+    EXPECT_EQ(contentOf(destination), c.destinationAfter);
+    EXPECT_TRUE(std::filesystem::exists(destination / "Audio" /
+                                        (std::string(c.destinationAfter) + ".wav")));
+    // After an exchange the old package waits at the work path for its removal; nothing else.
+    for (const auto& name : folder.entries())
+        EXPECT_TRUE(name == "Song.koviproject" || name == ".project-work") << name;
+}
+
+constexpr unsigned noReplace = RENAME_NOREPLACE;
+constexpr unsigned exchange = RENAME_EXCHANGE;
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, ReplaceFolder,
+    testing::Values(ReplaceCase{"AllFlagsNewName", 0, false, 0, "new"},
+                    ReplaceCase{"AllFlagsExchange", 0, true, 0, "new"},
+                    ReplaceCase{"NoExchangeMovesAside", exchange, true, 0, "new"},
+                    ReplaceCase{"NoExchangeMoveInFailsRestores", exchange, true, 2, "old"},
+                    ReplaceCase{"NoFlagsNewName", noReplace | exchange, false, 0, "new"},
+                    ReplaceCase{"NoFlagsMovesAside", noReplace | exchange, true, 0, "new"},
+                    ReplaceCase{"NoFlagsMoveAsideFails", noReplace | exchange, true, 1, "old"},
+                    ReplaceCase{"NoFlagsMoveInFailsRestores", noReplace | exchange, true, 2, "old"},
+                    ReplaceCase{"NoNoReplaceExchanges", noReplace, true, 0, "new"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace kovix::test
