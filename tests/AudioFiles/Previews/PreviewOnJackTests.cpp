@@ -133,6 +133,19 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
     EXPECT_LE(followed.stretches, 1u + 2u * late);
 }
 
+// Waits until a playing preview has read `seconds` of its source. The server's cycles drive the
+// position, so this holds on a loaded machine where a JACK dummy server falls behind the wall
+// clock, which a fixed sleep would take for lost audio.
+template <class Preview>
+void playUntil(const Preview& preview, double seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (preview.position() < seconds && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(preview.position(), seconds) << "the preview stalled";
+    // What the output still holds reaches the server within a few periods.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
 // What the server played of a bypassed tone song, against the song itself: its pitch, its level,
 // and no dropout (no step beyond the tone's own, no gap between zero crossings).
 void expectTheTone(const JackRecorder& recorder, const RecordedTone& source, double seconds) {
@@ -158,13 +171,13 @@ TEST_F(PreviewOnJack, SongsAtOtherRatesPlayAtTheirPitchAndLevelWithoutDropouts) 
 
         auto preview = make(song);
         ASSERT_TRUE(preview);
-        JackRecorder recorder(std::size_t(48000 * (seconds + 0.5)));
+        JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
         ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
         const models::Session session;
         preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, false,
                        false); // bypassed: the source itself
         preview->play();
-        std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
+        playUntil(*preview, seconds);
         preview.reset();
         ASSERT_TRUE(output->waitUntilStopped());
         output.reset();
@@ -204,10 +217,10 @@ TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
         output = std::make_shared<WatchedOutput>();
         return output;
     });
-    JackRecorder recorder(std::size_t(48000 * (seconds + 0.5)));
+    JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
     ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
     preview->play();
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds + 0.3));
+    playUntil(*preview, seconds);
     preview.reset();
     expectTheTone(recorder, source, seconds);
 }
