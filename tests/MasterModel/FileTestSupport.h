@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -58,57 +59,76 @@ private:
     }
 };
 
-// Posts to the virtual-time loop and wakes a waiting test. Its state is shared with the
-// executors it hands out, so a build that arrives after the test has ended finds it alive.
+// Holds what other threads hand to the main thread until the test settles, then runs it on the
+// virtual-time loop one function at a time, in the order it arrived, and stops as soon as the
+// awaited state holds. A completion that a finished job starts (a preview build) therefore never
+// lands in the same settle, however fast its thread is: what a test sees after a settle does not
+// depend on scheduling.
+//
+// When the hand-over ends, with its test, it drops what it still holds, and later arrivals are
+// dropped where they arrive (a preview then stops on its own queue). Kept till the process exits,
+// a preview would be ended by whichever queue thread let go of it last, after the other queue it
+// stops its output on may already be gone.
 class WakingHandOver {
 public:
     explicit WakingHandOver(std::shared_ptr<ManualMainLoop> loop)
-        : state_(std::make_shared<State>()) {
-        state_->loop = std::move(loop);
+        : loop_(std::move(loop)), state_(std::make_shared<State>()) {}
+    WakingHandOver(const WakingHandOver&) = delete;
+    WakingHandOver& operator=(const WakingHandOver&) = delete;
+    ~WakingHandOver() {
+        std::deque<std::function<void()>> dropped;
+        const std::lock_guard lock(state_->mutex);
+        state_->open = false;
+        dropped.swap(state_->held); // destroyed after the lock is released
     }
 
+    // The state is shared with the executors, so a build that arrives after the test has ended
+    // finds it alive.
     platform::Executor executor() {
         return [state = state_](std::function<void()> work) {
-            state->loop->post(std::move(work));
             {
                 const std::lock_guard lock(state->mutex);
-                ++state->handed;
+                if (!state->open) return; // `work` ends here, after the lock
+                state->held.push_back(std::move(work));
             }
-            state->wake.notify_all();
+            state->arrived.notify_all();
         };
     }
-    // Runs the loop's posted work until done() holds; false after 30 s without it.
+    // Runs the loop's pending work, then held functions one by one until done() holds; false
+    // after 30 s without it.
     bool settle(const std::function<bool()>& done) {
-        State& state = *state_;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        for (;;) {
-            std::uint64_t seen;
+        loop_->runPending();
+        while (!done()) {
+            std::function<void()> work;
             {
-                const std::lock_guard lock(state.mutex);
-                seen = state.handed;
+                std::unique_lock lock(state_->mutex);
+                if (!state_->arrived.wait_until(lock, deadline,
+                                                [&] { return !state_->held.empty(); }))
+                    return false;
+                work = std::move(state_->held.front());
+                state_->held.pop_front();
             }
-            state.loop->runPending();
-            if (done()) return true;
-            std::unique_lock lock(state.mutex);
-            if (!state.wake.wait_until(lock, deadline, [&] { return state.handed != seen; }))
-                return false;
+            ++delivered_;
+            loop_->post(std::move(work));
+            loop_->runPending();
         }
+        return true;
     }
 
-    // How many functions have been handed over so far.
-    std::uint64_t handed() const {
-        const std::lock_guard lock(state_->mutex);
-        return state_->handed;
-    }
+    // How many handed-over functions have run so far.
+    std::uint64_t delivered() const { return delivered_; }
 
 private:
     struct State {
-        std::shared_ptr<ManualMainLoop> loop;
         std::mutex mutex;
-        std::condition_variable wake;
-        std::uint64_t handed = 0;
+        std::condition_variable arrived;
+        std::deque<std::function<void()>> held;
+        bool open = true;
     };
+    std::shared_ptr<ManualMainLoop> loop_;
     std::shared_ptr<State> state_;
+    std::uint64_t delivered_ = 0;
 };
 
 // An application model whose file side is the test's.

@@ -98,11 +98,10 @@ TEST(Playback, StopDuringABuildDropsItsResult) {
     f.model->importAudio(false);
     ASSERT_TRUE(f.finishJob());
     ASSERT_TRUE(f.model->startingPlayback());
-    const auto handed = f.handOver.handed();
+    const auto delivered = f.handOver.delivered();
     f.model->stop();
     EXPECT_FALSE(f.model->startingPlayback());
-    ASSERT_TRUE(f.handOver.settle([&] { return f.handOver.handed() > handed; }));
-    f.loop->runPending();
+    ASSERT_TRUE(f.handOver.settle([&] { return f.handOver.delivered() > delivered; }));
     EXPECT_EQ(f.model->playing(), PreviewState::stopped);
     EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
     f.model->listen(true); // nothing was kept: a new build starts
