@@ -1,11 +1,4 @@
-// Undo and redo of the whole session: a burst of writes becomes one step 0.4 s after its last
-// write, at most 100 steps are kept, and a restored step keeps the current measurements.
-#include "MasterModel.h"
-#include "StemIDs.h"
-
-#include <QPointer>
-
-#include <algorithm>
+#include "EditHistory.h"
 
 namespace kovix::workflow {
 
@@ -18,72 +11,99 @@ constexpr std::size_t maximumUndoSteps = 100;
 
 } // namespace
 
-void MasterModel::queueHistory() {
-    if (!historyReady_ || restoring_) return;
-    if (session_ == historyBase_) return;
-    if (!canUndo_) write(canUndo_, true, &MasterModel::canUndoChanged);
-    if (canRedo_) write(canRedo_, false, &MasterModel::canRedoChanged);
-    redoStack_.clear();
-    if (historyWork_) historyWork_->cancel();
-    historyWork_ = loop_->schedule(commitDelay, [model = QPointer(this)] {
-        if (model) model->commitHistory();
-    });
+EditHistory::EditHistory(const models::Session& session,
+                         std::shared_ptr<platform::MainThreadScheduler> scheduler, Owner owner)
+    : session_(session),
+      scheduler_(std::move(scheduler)),
+      owner_(std::move(owner)),
+      base_(session) {}
+
+// The scheduled commit holds the history by address.
+EditHistory::~EditHistory() {
+    cancelCommit();
 }
 
-void MasterModel::commitHistory() {
-    if (historyWork_) historyWork_->cancel();
-    historyWork_.reset();
-    if (session_ != historyBase_) {
-        undoStack_.push_back(std::move(historyBase_));
+void EditHistory::sessionWritten() {
+    if (adopting_ || session_ == base_) return;
+    if (!canUndo_) writeCanUndo(true);
+    if (canRedo_) writeCanRedo(false);
+    redoStack_.clear();
+    cancelCommit();
+    scheduledCommit_ = scheduler_->schedule(commitDelay, [this] { commit(); });
+}
+
+void EditHistory::commit() {
+    cancelCommit();
+    if (session_ != base_) {
+        undoStack_.push_back(std::move(base_));
         if (undoStack_.size() > maximumUndoSteps) undoStack_.pop_front();
         redoStack_.clear();
-        historyBase_ = session_;
+        base_ = session_;
     }
-    publishHistoryFlags();
+    publishFlags();
 }
 
-void MasterModel::publishHistoryFlags() {
-    write(canUndo_, !undoStack_.empty(), &MasterModel::canUndoChanged);
-    write(canRedo_, !redoStack_.empty(), &MasterModel::canRedoChanged);
+bool EditHistory::undo() {
+    commit(); // a pending edit becomes its own step first
+    return restoreLast(undoStack_, redoStack_);
 }
 
-void MasterModel::undo() {
-    commitHistory(); // a pending edit becomes its own step first
-    if (undoStack_.empty()) return;
-    models::Session restored = std::move(undoStack_.back());
-    undoStack_.pop_back();
-    redoStack_.push_back(session_);
-    restoreHistory(restored);
-}
-
-void MasterModel::redo() {
+bool EditHistory::redo() {
     // Nothing to commit: a pending edit has already emptied the redo stack.
-    if (redoStack_.empty()) return;
-    models::Session restored = std::move(redoStack_.back());
-    redoStack_.pop_back();
-    undoStack_.push_back(session_);
-    restoreHistory(restored);
+    return restoreLast(redoStack_, undoStack_);
 }
 
-void MasterModel::restoreHistory(const models::Session& step) {
-    writeRestoring([&] {
-        // Measurements are never restored: they describe the audio, not the edit.
-        models::Session restored = step;
+void EditHistory::adopt(const std::function<void()>& writes) {
+    adopting_ = true;
+    writes();
+    base_ = session_;
+    adopting_ = false;
+}
+
+void EditHistory::startOver(const std::function<void()>& writes) {
+    adopt(writes);
+    undoStack_.clear();
+    redoStack_.clear();
+    cancelCommit();
+    publishFlags();
+}
+
+// Measurements are never restored: they describe the audio, not the edit. A song measured in
+// another mode does not fit the restored one.
+bool EditHistory::restoreLast(std::deque<models::Session>& steps,
+                              std::deque<models::Session>& current) {
+    if (steps.empty()) return false;
+    models::Session restored = std::move(steps.back());
+    steps.pop_back();
+    current.push_back(session_);
+    if (restored.mode != session_.mode)
+        restored.song.reset();
+    else
         restored.song = session_.song;
-        restored.reference = session_.reference;
-        const bool modeChanges = step.mode != session_.mode;
-        if (modeChanges) restored.song.reset();
-        if (modeChanges || stemIDs(step) != stemIDs(session_)) {
-            stop();
-            dropStemPreview();
-            setSelectedStemID(std::nullopt);
-        }
-        setSession(std::move(restored));
-        changed();
-        historyBase_ = session_;
-    });
-    publishHistoryFlags();
-    setStatus(QStringLiteral("Bearbeitung wiederhergestellt."));
+    restored.reference = session_.reference;
+    adopt([&] { owner_.restore(std::move(restored)); });
+    publishFlags();
+    return true;
+}
+
+void EditHistory::cancelCommit() {
+    if (scheduledCommit_) scheduledCommit_->cancel();
+    scheduledCommit_.reset();
+}
+
+void EditHistory::publishFlags() {
+    writeCanUndo(!undoStack_.empty());
+    writeCanRedo(!redoStack_.empty());
+}
+
+void EditHistory::writeCanUndo(bool value) {
+    canUndo_ = value;
+    owner_.canUndoWritten();
+}
+
+void EditHistory::writeCanRedo(bool value) {
+    canRedo_ = value;
+    owner_.canRedoWritten();
 }
 
 } // namespace kovix::workflow

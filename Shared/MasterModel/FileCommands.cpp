@@ -151,7 +151,7 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
             stop();
             preview_.reset();
             stemPreview_.reset();
-            writeRestoring([&] {
+            history_.startOver([&] {
                 stemAssets_ = std::move(loaded.assets);
                 stereoAsset_ = loaded.stereo;
                 source_ = stereoAsset_ ? std::optional(stereoAsset_->url()) : std::nullopt;
@@ -160,12 +160,6 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
                                      ? session_.song
                                      : std::optional<models::Profile>();
                 setSelectedStemID(std::nullopt);
-                undoStack_.clear();
-                redoStack_.clear();
-                if (historyWork_) historyWork_->cancel();
-                historyWork_.reset();
-                publishHistoryFlags();
-                historyBase_ = session_;
             });
             changed();
             if (!stemMode() && source_) preparePreview();

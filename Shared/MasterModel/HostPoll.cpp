@@ -62,9 +62,8 @@ void MasterModel::adoptHostAutomation() {
 // history and of the next hand-over, and is not handed back to the unit.
 void MasterModel::adoptHostSession(models::Session session) {
     commitHistory();
-    writeRestoring([&] {
+    history_.adopt([&] {
         setSession(std::move(session));
-        historyBase_ = session_;
         publishedSession_ = session_;
     });
 }

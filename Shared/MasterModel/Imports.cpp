@@ -47,7 +47,7 @@ void MasterModel::importAudio(bool reference) {
         subject + QStringLiteral(" wird analysiert …"),
         [file](const JobProgress& progress) { return audio::AudioFiles::analyze(file, progress); },
         [this, reference, file, subject](models::Profile profile) {
-            writeRestoring([&] {
+            history_.adopt([&] {
                 if (reference) {
                     editSession([&](models::Session& s) { s.reference = profile; });
                 } else {
@@ -64,7 +64,6 @@ void MasterModel::importAudio(bool reference) {
                 setStatus(subject + QStringLiteral(" analysiert: ") +
                           QString::fromStdString(profile.name));
                 storeMetadata();
-                historyBase_ = session_;
             });
         });
 }

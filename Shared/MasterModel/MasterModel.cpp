@@ -14,6 +14,20 @@ namespace kovix::workflow {
 
 using namespace std::chrono_literals;
 
+namespace {
+
+models::Session startingSession(audiounit::MasterAudioUnit* unit) {
+    if (!unit) return {};
+    models::Session session;
+    if (auto snapshot = unit->sessionSnapshot())
+        session = std::move(*snapshot);
+    else if (const auto stored = unit->metadata())
+        session = storedSession(*stored).value_or(models::Session());
+    return unit->readSession(session);
+}
+
+} // namespace
+
 MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
                          std::shared_ptr<audiounit::MasterAudioUnit> unit, QObject* parent)
     : MasterModel(std::move(loop), std::move(unit), FileServices(), parent) {}
@@ -24,21 +38,20 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
     : QObject(parent),
       loop_(std::move(loop)),
       unit_(std::move(unit)),
+      session_(startingSession(unit_.get())),
       signalReadout_([loop = loop_] { return loop->now(); }),
+      history_(
+          session_, loop_,
+          {.canUndoWritten = [this] { emit canUndoChanged(); },
+           .canRedoWritten = [this] { emit canRedoChanged(); },
+           .restore = [this](models::Session restored) { restoreHistory(std::move(restored)); }}),
+      publishedSession_(session_),
       files_(std::move(files)),
       jobs_(std::make_unique<JobThreads>()) {
     if (unit_) {
-        if (auto snapshot = unit_->sessionSnapshot())
-            session_ = std::move(*snapshot);
-        else if (const auto stored = unit_->metadata())
-            session_ = storedSession(*stored).value_or(models::Session());
-        session_ = unit_->readSession(session_);
         lastParameterRevision_ = unit_->parameterRevision();
         lastMetadata_ = unit_->metadata(); // what construction considered counts as seen
     }
-    historyBase_ = session_;
-    publishedSession_ = session_;
-    historyReady_ = true;
     refreshPresets();
     timer_ = loop_->repeat(100ms, [this] { tick(); });
 }
@@ -46,7 +59,6 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
 MasterModel::~MasterModel() {
     jobs_->waitForDone(); // its outcome then finds no model and is dropped
     if (analyzing_) unit_->stopAnalysis();
-    if (historyWork_) historyWork_->cancel();
     timer_.reset();
     stopPreviews();
 }
@@ -56,19 +68,13 @@ MasterModel::~MasterModel() {
 void MasterModel::setSession(models::Session session) {
     session_ = std::move(session);
     emit sessionChanged();
-    queueHistory();
+    history_.sessionWritten();
 }
 
 void MasterModel::editSession(const std::function<void(models::Session&)>& edit) {
     models::Session edited = session_;
     edit(edited);
     setSession(std::move(edited));
-}
-
-void MasterModel::writeRestoring(const std::function<void()>& writes) {
-    restoring_ = true;
-    writes();
-    restoring_ = false;
 }
 
 void MasterModel::clearError() {

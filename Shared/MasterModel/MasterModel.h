@@ -11,6 +11,7 @@
 // then runs the history hook. Commands report in status or error and never throw.
 #pragma once
 
+#include "EditHistory.h"
 #include "FileServices.h"
 #include "MainLoop.h"
 #include "PreviewState.h"
@@ -28,12 +29,10 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
-
 
 namespace kovix::audio {
 class RealtimePreview;
@@ -88,8 +87,8 @@ public:
     bool startingPlayback() const noexcept { return startingPlayback_; }
     const std::optional<models::Uuid>& selectedStemID() const noexcept { return selectedStemID_; }
     void setSelectedStemID(std::optional<models::Uuid> id);
-    bool canUndo() const noexcept { return canUndo_; }
-    bool canRedo() const noexcept { return canRedo_; }
+    bool canUndo() const noexcept { return history_.canUndo(); }
+    bool canRedo() const noexcept { return history_.canRedo(); }
 
     // ---- Meter fields the poll writes (not published: the readouts publish)
     float reduction() const noexcept { return reduction_; }
@@ -140,7 +139,7 @@ public:
     void undo();
     void redo();
     // Pending edits become their own undo step now, not joined with the edits that follow.
-    void commitHistory();
+    void commitHistory() { history_.commit(); }
 
     // ---- Suggestion and live analysis
     void suggest();
@@ -234,8 +233,6 @@ private:
     template <class Field>
     void writeEdited(Field models::StemTrack::*stemField, Field models::Session::*sessionField,
                      Field value);
-    // Writes done while adopting or restoring, which the history ignores.
-    void writeRestoring(const std::function<void()>& writes);
 
     void publishAudio();
 
@@ -261,9 +258,7 @@ private:
     void resetReadouts();
 
     // Edit history
-    void queueHistory();
-    void restoreHistory(const models::Session& restored);
-    void publishHistoryFlags();
+    void restoreHistory(models::Session restored);
 
     // The poll
     void tick();
@@ -315,14 +310,7 @@ private:
     std::uint64_t lastParameterRevision_ = 0;
     std::optional<models::Uuid> selectedStemID_;
 
-    bool canUndo_ = false;
-    bool canRedo_ = false;
-    std::deque<models::Session> undoStack_; // oldest first
-    std::deque<models::Session> redoStack_; // most recently undone last
-    models::Session historyBase_;           // the session as last committed
-    bool historyReady_ = false;             // closed while constructing
-    bool restoring_ = false;                // the history ignores writes while set
-    std::shared_ptr<platform::ScheduledWork> historyWork_;
+    EditHistory history_; // follows session_
 
     models::Session publishedSession_; // baseline of the next hand-over to the unit
     std::unique_ptr<RepeatingTimer> timer_;
