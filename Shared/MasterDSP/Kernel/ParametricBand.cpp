@@ -2,6 +2,7 @@
 
 #include "Decibels.h"
 #include "Glide.h"
+#include "VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -285,11 +286,9 @@ __attribute__((flatten)) void ParametricBand::runPairAvx2(ParametricBand& first,
 }
 #endif
 
-// Not an ifunc: its resolver would run before the sanitizers' runtimes are ready.
 const ParametricBand::PairLoop ParametricBand::pairLoop_ = [] {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return PairLoop{runPairAvx2};
+    if (vectorPath() >= VectorPath::avx2) return PairLoop{runPairAvx2};
 #endif
     return PairLoop{runPairPortable};
 }();

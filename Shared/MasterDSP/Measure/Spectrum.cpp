@@ -1,4 +1,5 @@
 #include "Spectrum.h"
+#include "VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,13 +115,11 @@ void finiteButterfliesPortable(double* re, double* im) noexcept {
     butterflies<true>(re, im);
 }
 
-// Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
-// sanitizers' runtimes are ready.
+// Chosen once when the library is loaded.
 using Butterflies = void (*)(double*, double*) noexcept;
 const Butterflies finiteButterflies = [] {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return Butterflies{finiteButterfliesAvx2};
+    if (vectorPath() >= VectorPath::avx2) return Butterflies{finiteButterfliesAvx2};
 #endif
     return Butterflies{finiteButterfliesPortable};
 }();

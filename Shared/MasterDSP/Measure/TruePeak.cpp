@@ -1,4 +1,5 @@
 #include "TruePeak.h"
+#include "VectorPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -113,12 +114,10 @@ double runFramesPortable(const double (*reversed)[kTaps], Rings& rings, const do
 using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, const double*,
                              uint32_t, double*) noexcept;
 
-// Chosen once when the library is loaded. Not an ifunc: its resolver would run before the
-// sanitizers' runtimes are ready.
+// Chosen once when the library is loaded.
 const RunFrames runFrames = [] {
 #if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return RunFrames{runFramesAvx2};
+    if (vectorPath() >= VectorPath::avx2) return RunFrames{runFramesAvx2};
 #endif
     return RunFrames{runFramesPortable};
 }();

@@ -10,9 +10,9 @@
 
 namespace kovix::test {
 
-// The recorded hashes are those of x86-64 (with or without AVX2, optimised or sanitized: the
-// engine is compiled alike and without fused multiply-adds there). Targets with a native fused
-// multiply-add, such as 64-bit Arm, let the compiler contract the chain's arithmetic.
+// The recorded hashes are those of x86-64, on every vector path, optimised or sanitized (the
+// engine is compiled without fused multiply-adds). Other targets are not held to them: their C
+// library may round exp, pow and log differently.
 #if defined(__x86_64__)
 inline constexpr bool kRecordedHashesApply = true;
 #else
