@@ -12,111 +12,149 @@ namespace kovix::dsp {
 namespace {
 
 constexpr int kTaps = TruePeak::kTaps;
+constexpr int kHistory = TruePeak::kHistory;
 
-// Four doubles: one AVX2 register, or two SSE2 registers in the default build.
-typedef double Vec4 __attribute__((vector_size(32)));
+// Consecutive frames, one per lane: two in an SSE2 or NEON register, four in an AVX2 register,
+// eight in an AVX-512 register.
+typedef double Frames2 __attribute__((vector_size(16)));
+typedef double Frames4 __attribute__((vector_size(32)));
+typedef double Frames8 __attribute__((vector_size(64)));
 
-struct Rings {
-    double* left;
-    double* right;
-    uint32_t position;
-};
-
-// Writes n frames into the doubled rings and returns the largest frame value (each frame's
-// value also in framePeaks[i] unless it is null): the larger of
-// the two input magnitudes and the four interpolated phases per channel. Phase 0 interpolates
-// at the sample itself (its taps are a unit impulse at tap 15), so it is the sample 15 frames
-// back, scaled by its normalisation, and needs no dot product.
-// Real-time path: no allocation, no locks, no calls.
-[[gnu::always_inline]] inline double runFramesBody(const double (*reversed)[kTaps], Rings& rings,
-                                                   const double* left, const double* right,
-                                                   uint32_t n, double* framePeaks) noexcept {
-    const double centre = reversed[0][kTaps - 1 - 15];
-    uint32_t position = rings.position;
-    double blockMax = 0.0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const double a = left[i];
-        const double b = right[i];
-        rings.left[position] = rings.left[position + kTaps] = a;
-        rings.right[position] = rings.right[position + kTaps] = b;
-        const double* windowLeft = rings.left + position + 1; // oldest first
-        const double* windowRight = rings.right + position + 1;
-
-        // Per phase and channel, four partial sums in one vector; fully unrolled so that all
-        // six stay in registers. The newest four samples are gathered from scalars: a wide load
-        // over the sample just stored would stall until the store reaches the cache (this
-        // saves about a third of the time per frame).
-        Vec4 left1{}, left2{}, left3{}, right1{}, right2{}, right3{};
-#pragma GCC unroll 8
-        for (int m = 0; m < kTaps; m += 4) {
-            Vec4 l, r, h1, h2, h3;
-            if (m + 4 < kTaps) {
-                std::memcpy(&l, windowLeft + m, sizeof l);
-                std::memcpy(&r, windowRight + m, sizeof r);
-            } else {
-                l = Vec4{windowLeft[m], windowLeft[m + 1], windowLeft[m + 2], a};
-                r = Vec4{windowRight[m], windowRight[m + 1], windowRight[m + 2], b};
-            }
-            std::memcpy(&h1, reversed[1] + m, sizeof h1);
-            std::memcpy(&h2, reversed[2] + m, sizeof h2);
-            std::memcpy(&h3, reversed[3] + m, sizeof h3);
-            left1 += h1 * l;
-            left2 += h2 * l;
-            left3 += h3 * l;
-            right1 += h1 * r;
-            right2 += h2 * r;
-            right3 += h3 * r;
-        }
-        // The six dot products as (x0 + x1) + (x2 + x3) of their partial sums, summed four at a
-        // time by transposing pairs of lanes, then their magnitudes compared lane by lane.
-        const Vec4 zero{};
-        const Vec4 pairsLeft = __builtin_shufflevector(left1, left2, 0, 4, 2, 6) +
-                               __builtin_shufflevector(left1, left2, 1, 5, 3, 7);
-        const Vec4 pairsMixed = __builtin_shufflevector(left3, right1, 0, 4, 2, 6) +
-                                __builtin_shufflevector(left3, right1, 1, 5, 3, 7);
-        const Vec4 pairsRight = __builtin_shufflevector(right2, right3, 0, 4, 2, 6) +
-                                __builtin_shufflevector(right2, right3, 1, 5, 3, 7);
-        const Vec4 first = __builtin_shufflevector(pairsLeft, pairsMixed, 0, 1, 4, 5) +
-                           __builtin_shufflevector(pairsLeft, pairsMixed, 2, 3, 6, 7);
-        const Vec4 second = __builtin_shufflevector(pairsRight, zero, 0, 1, 4, 5) +
-                            __builtin_shufflevector(pairsRight, zero, 2, 3, 6, 7);
-        const Vec4 others{a, b, centre * windowLeft[kTaps - 1 - 15],
-                          centre * windowRight[kTaps - 1 - 15]};
-        const Vec4 absFirst = first > -first ? first : -first;
-        const Vec4 absSecond = second > -second ? second : -second;
-        const Vec4 absOthers = others > -others ? others : -others;
-        const Vec4 pairMax = absFirst > absSecond ? absFirst : absSecond;
-        const Vec4 largest = pairMax > absOthers ? pairMax : absOthers;
-        const double value =
-            std::max(std::max(largest[0], largest[1]), std::max(largest[2], largest[3]));
-        if (framePeaks) framePeaks[i] = value; // the same for every frame: a predicted branch
-        blockMax = std::max(blockMax, value);
-        position = (position + 1) & (kTaps - 1);
-    }
-    rings.position = position;
-    return blockMax;
+// The helpers take vectors by reference: a vector passed by value would follow a different
+// ABI in each path.
+template <class Frames>
+[[gnu::always_inline]] inline void load(Frames& v, const double* at) noexcept {
+    std::memcpy(&v, at, sizeof v);
 }
 
-// The same loop compiled for AVX2 and for any target.
+// The samples of one tap, loaded once for all three phases: GCC would otherwise fold the load
+// into each phase's multiplication, three loads instead of one, most of them across a cache
+// line (a third more time per frame on AVX-512).
+template <class Frames>
+[[gnu::always_inline]] inline void loadTap(Frames& v, const double* at) noexcept {
+    load(v, at);
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) double runFramesAvx2(const double (*reversed)[kTaps], Rings& rings,
-                                                     const double* left, const double* right,
-                                                     uint32_t n, double* framePeaks) noexcept {
-    return runFramesBody(reversed, rings, left, right, n, framePeaks);
+    asm("" : "+v"(v));
+#endif
+}
+
+// Phases 1-3 of one channel at consecutive frames. samples[i] is the oldest sample of the
+// window of lane i's frame. Each dot product is built as four partial sums (sum j takes taps
+// j, j + 4, ... in order) added as (s0 + s1) + (s2 + s3), the same for every lane width.
+template <class Frames>
+[[gnu::always_inline]] inline void interpolate(const double (*reversed)[kTaps],
+                                               const double* samples, Frames (&dots)[3]) noexcept {
+    // Rolled over groups of four taps: fully unrolled, GCC computes one partial sum after
+    // another and runs out of registers on AVX2.
+    Frames sums[3][4] = {};
+#pragma GCC unroll 1
+    for (int m = 0; m < kTaps; m += 4) {
+#pragma GCC unroll 4
+        for (int j = 0; j < 4; ++j) {
+            Frames x;
+            loadTap(x, samples + m + j);
+            sums[0][j] += reversed[1][m + j] * x;
+            sums[1][j] += reversed[2][m + j] * x;
+            sums[2][j] += reversed[3][m + j] * x;
+        }
+    }
+    for (int p = 0; p < 3; ++p) dots[p] = (sums[p][0] + sums[p][1]) + (sums[p][2] + sums[p][3]);
+}
+
+// Measures count frames stored after kHistory frames of history in each channel, one vector of
+// frames at a time, one frame per lane: no lane depends on another, so every width gives the
+// same bits. A frame's value is the largest of the two input magnitudes and the four
+// interpolated phases per channel, compared in a fixed grouping so signed zeros come out the
+// same every time. Phase 0 interpolates at the sample itself (its taps are a unit impulse at
+// tap 15), so it is the sample 15 frames back, scaled by its normalisation, and needs no dot
+// product. The lanes of a last, partial vector read stale frames beyond count and are dropped.
+// Returns the largest frame value: a running maximum that starts at +0 and takes a value only
+// when it is strictly larger ends at the same bits in any order of frames, so each lane keeps
+// its own. Real-time path: no allocation, no locks, no calls.
+template <class Frames>
+[[gnu::always_inline]] inline double runFramesBody(const double (*reversed)[kTaps],
+                                                   const double* left, const double* right,
+                                                   uint32_t count, double* framePeaks) noexcept {
+    const double centre = reversed[0][kTaps - 1 - 15];
+    constexpr uint32_t lanes = sizeof(Frames) / sizeof(double);
+    const Frames zero{};
+    Frames blockMax{};
+    double tailMax = 0.0;
+    for (uint32_t first = 0; first < count; first += lanes) {
+        Frames dotsLeft[3], dotsRight[3];
+        interpolate(reversed, left + kHistory + first - (kTaps - 1), dotsLeft);
+        interpolate(reversed, right + kHistory + first - (kTaps - 1), dotsRight);
+        Frames a, b, delayedLeft, delayedRight;
+        load(a, left + kHistory + first);
+        load(b, right + kHistory + first);
+        load(delayedLeft, left + kHistory + first - 15);
+        load(delayedRight, right + kHistory + first - 15);
+        // Four groups of three magnitudes, each reduced to the first, unless the second is
+        // strictly larger, and then that, unless the third is. Magnitudes are compare and
+        // select, so +0 becomes -0 (and -0 becomes +0): levels keep the signed zeros they
+        // always had.
+        Frames candidates[4][3] = {{dotsLeft[0], dotsRight[1], a},
+                                   {dotsLeft[1], dotsRight[2], b},
+                                   {dotsLeft[2], zero, centre * delayedLeft},
+                                   {dotsRight[0], zero, centre * delayedRight}};
+        Frames largest[4];
+        for (int g = 0; g < 4; ++g) {
+            for (Frames& v : candidates[g]) v = v > -v ? v : -v;
+            const Frames pair =
+                candidates[g][0] > candidates[g][1] ? candidates[g][0] : candidates[g][1];
+            largest[g] = pair > candidates[g][2] ? pair : candidates[g][2];
+        }
+        // std::max(x, y) keeps x unless y is strictly larger.
+        const Frames pairs01 = largest[0] < largest[1] ? largest[1] : largest[0];
+        const Frames pairs23 = largest[2] < largest[3] ? largest[3] : largest[2];
+        const Frames value = pairs01 < pairs23 ? pairs23 : pairs01;
+        if (count - first >= lanes) {
+            if (framePeaks) std::memcpy(framePeaks + first, &value, sizeof value);
+            blockMax = blockMax < value ? value : blockMax;
+        } else {
+            double values[lanes];
+            std::memcpy(values, &value, sizeof value);
+            for (uint32_t i = 0; i < count - first; ++i) {
+                if (framePeaks) framePeaks[first + i] = values[i];
+                tailMax = std::max(tailMax, values[i]);
+            }
+        }
+    }
+    double laneMaxima[lanes];
+    std::memcpy(laneMaxima, &blockMax, sizeof blockMax);
+    for (const double laneMax : laneMaxima) tailMax = std::max(tailMax, laneMax);
+    return tailMax;
+}
+
+// The same loop compiled for AVX-512, AVX2 and any target.
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512vl,avx512dq")]] double runFramesAvx512(const double (*reversed)[kTaps],
+                                                                    const double* left,
+                                                                    const double* right,
+                                                                    uint32_t count,
+                                                                    double* framePeaks) noexcept {
+    return runFramesBody<Frames8>(reversed, left, right, count, framePeaks);
+}
+
+[[gnu::target("avx2")]] double runFramesAvx2(const double (*reversed)[kTaps], const double* left,
+                                             const double* right, uint32_t count,
+                                             double* framePeaks) noexcept {
+    return runFramesBody<Frames4>(reversed, left, right, count, framePeaks);
 }
 #endif
 
-double runFramesPortable(const double (*reversed)[kTaps], Rings& rings, const double* left,
-                         const double* right, uint32_t n, double* framePeaks) noexcept {
-    return runFramesBody(reversed, rings, left, right, n, framePeaks);
+double runFramesPortable(const double (*reversed)[kTaps], const double* left, const double* right,
+                         uint32_t count, double* framePeaks) noexcept {
+    return runFramesBody<Frames2>(reversed, left, right, count, framePeaks);
 }
 
-using RunFrames = double (*)(const double (*)[kTaps], Rings&, const double*, const double*,
-                             uint32_t, double*) noexcept;
+using RunFrames = double (*)(const double (*)[kTaps], const double*, const double*, uint32_t,
+                             double*) noexcept;
 
 // Chosen once when the library is loaded.
 const RunFrames runFrames = [] {
 #if defined(__x86_64__)
+    if (vectorPath() >= VectorPath::avx512) return RunFrames{runFramesAvx512};
     if (vectorPath() >= VectorPath::avx2) return RunFrames{runFramesAvx2};
 #endif
     return RunFrames{runFramesPortable};
@@ -147,9 +185,17 @@ double TruePeak::process(double left, double right) noexcept {
 
 double TruePeak::process(const double* left, const double* right, uint32_t n,
                          double* framePeaks) noexcept {
-    Rings rings{historyLeft_, historyRight_, position_};
-    const double blockMax = runFrames(reversed_, rings, left, right, n, framePeaks);
-    position_ = rings.position;
+    double blockMax = 0.0;
+    for (uint32_t done = 0; done < n;) {
+        const uint32_t count = std::min<uint32_t>(n - done, kPass);
+        std::copy_n(left + done, count, left_ + kHistory);
+        std::copy_n(right + done, count, right_ + kHistory);
+        blockMax = std::max(blockMax, runFrames(reversed_, left_, right_, count,
+                                                framePeaks ? framePeaks + done : nullptr));
+        std::copy_n(left_ + count, kHistory, left_);
+        std::copy_n(right_ + count, kHistory, right_);
+        done += count;
+    }
     held_ = std::max(held_, blockMax);
     return blockMax;
 }
@@ -162,9 +208,8 @@ double TruePeak::flushedMaximum() const noexcept {
 }
 
 void TruePeak::clear() noexcept {
-    std::fill(std::begin(historyLeft_), std::end(historyLeft_), 0.0);
-    std::fill(std::begin(historyRight_), std::end(historyRight_), 0.0);
-    position_ = 0;
+    std::fill(std::begin(left_), std::end(left_), 0.0);
+    std::fill(std::begin(right_), std::end(right_), 0.0);
     held_ = 0.0;
 }
 

@@ -29,7 +29,7 @@ public:
     // silence, computed on a copy so this detector stays as it is.
     double flushedMaximum() const noexcept;
 
-    // Clears the histories, the write position and the held maximum.
+    // Clears the histories and the held maximum.
     void clear() noexcept;
 
     // Tap k of phase p (phase p interpolates at p/4 of a sample), as designed.
@@ -37,13 +37,21 @@ public:
         return reversed_[phase][kTaps - 1 - tap];
     }
 
+    // Frames of history each channel keeps: the 31 a window needs, one more to keep the
+    // frames after them aligned.
+    static constexpr int kHistory = 32;
+
 private:
-    // Taps stored last-to-first, and each history written twice (at position and position + 32),
-    // so every phase's 32-tap window is one contiguous run of memory that vector loads can read.
+    // Frames measured per pass; longer blocks take several.
+    static constexpr int kPass = 64;
+
+    // Taps stored last-to-first, so the dot product runs over the window oldest first.
     alignas(64) double reversed_[kPhases][kTaps];
-    alignas(64) double historyLeft_[2 * kTaps];
-    alignas(64) double historyRight_[2 * kTaps];
-    uint32_t position_ = 0;
+    // Per channel the last kHistory frames, then the frames of the pass being measured: every
+    // frame's window is one contiguous run of memory, and so are the windows of neighbouring
+    // frames, which the vector paths measure side by side.
+    alignas(64) double left_[kHistory + kPass];
+    alignas(64) double right_[kHistory + kPass];
     double held_ = 0.0;
 };
 
