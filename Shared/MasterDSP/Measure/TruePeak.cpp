@@ -38,27 +38,33 @@ template <class Frames>
 #endif
 }
 
-// Phases 1-3 of one channel at consecutive frames. samples[i] is the oldest sample of the
-// window of lane i's frame. Each dot product is built as four partial sums (sum j takes taps
-// j, j + 4, ... in order) added as (s0 + s1) + (s2 + s3), the same for every lane width.
-template <class Frames>
+// Phases 1-3 of kChannels channels at consecutive frames. samples[c][i] is the oldest sample
+// of the window of lane i's frame in channel c. Each dot product is built as four partial sums
+// (sum j takes taps j, j + 4, ... in order) added as (s0 + s1) + (s2 + s3), the same for every
+// lane width.
+template <int kChannels, class Frames>
 [[gnu::always_inline]] inline void interpolate(const double (*reversed)[kTaps],
-                                               const double* samples, Frames (&dots)[3]) noexcept {
+                                               const double* const* samples,
+                                               Frames (*dots)[3]) noexcept {
     // Rolled over groups of four taps: fully unrolled, GCC computes one partial sum after
-    // another and runs out of registers on AVX2.
-    Frames sums[3][4] = {};
+    // another and runs out of registers.
+    Frames sums[kChannels][3][4] = {};
 #pragma GCC unroll 1
     for (int m = 0; m < kTaps; m += 4) {
 #pragma GCC unroll 4
         for (int j = 0; j < 4; ++j) {
-            Frames x;
-            loadTap(x, samples + m + j);
-            sums[0][j] += reversed[1][m + j] * x;
-            sums[1][j] += reversed[2][m + j] * x;
-            sums[2][j] += reversed[3][m + j] * x;
+            for (int c = 0; c < kChannels; ++c) {
+                Frames x;
+                loadTap(x, samples[c] + m + j);
+                sums[c][0][j] += reversed[1][m + j] * x;
+                sums[c][1][j] += reversed[2][m + j] * x;
+                sums[c][2][j] += reversed[3][m + j] * x;
+            }
         }
     }
-    for (int p = 0; p < 3; ++p) dots[p] = (sums[p][0] + sums[p][1]) + (sums[p][2] + sums[p][3]);
+    for (int c = 0; c < kChannels; ++c)
+        for (int p = 0; p < 3; ++p)
+            dots[c][p] = (sums[c][p][0] + sums[c][p][1]) + (sums[c][p][2] + sums[c][p][3]);
 }
 
 // Measures count frames stored after kHistory frames of history in each channel, one vector of
@@ -81,9 +87,17 @@ template <class Frames>
     Frames blockMax{};
     double tailMax = 0.0;
     for (uint32_t first = 0; first < count; first += lanes) {
-        Frames dotsLeft[3], dotsRight[3];
-        interpolate(reversed, left + kHistory + first - (kTaps - 1), dotsLeft);
-        interpolate(reversed, right + kHistory + first - (kTaps - 1), dotsRight);
+        // AVX-512 has the registers for both channels' 24 partial sums, so each broadcast tap
+        // serves both; narrower paths take one channel at a time.
+        constexpr int channelsPerSweep = sizeof(Frames) == 64 ? 2 : 1;
+        const double* const samples[2] = {left + kHistory + first - (kTaps - 1),
+                                          right + kHistory + first - (kTaps - 1)};
+        Frames dots[2][3];
+#pragma GCC unroll 2
+        for (int c = 0; c < 2; c += channelsPerSweep)
+            interpolate<channelsPerSweep>(reversed, samples + c, dots + c);
+        const auto& dotsLeft = dots[0];
+        const auto& dotsRight = dots[1];
         Frames a, b, delayedLeft, delayedRight;
         load(a, left + kHistory + first);
         load(b, right + kHistory + first);
