@@ -82,6 +82,8 @@ void ParametricBand::cacheDynamicThresholds() noexcept {
     if (threshold == cachedThreshold_ && maxReduction == cachedMaxReduction_) return;
     cachedThreshold_ = threshold;
     cachedMaxReduction_ = maxReduction;
+    thresholdDb_ = threshold;
+    maxReductionDb_ = maxReduction;
     thresholdPower_ = std::pow(10.0, threshold / 10.0);
     fullReductionPower_ = std::pow(10.0, (double(threshold) + maxReduction) / 10.0);
 }
@@ -98,8 +100,23 @@ double ParametricBand::bellAmplitude(double gainDb) noexcept {
     // The level over the threshold is compared in the power domain first, so only a band
     // inside its gain-computer range pays for a logarithm.
     if (envelope < thresholdPower_) return 0.0;
-    if (envelope >= fullReductionPower_) return cachedMaxReduction_;
-    return powerDb(std::max(envelope, 1e-18)) - cachedThreshold_;
+    if (envelope >= fullReductionPower_) return maxReductionDb_;
+    return powerDb(std::max(envelope, 1e-18)) - thresholdDb_;
+}
+
+[[gnu::always_inline]] inline StereoLanes
+ParametricBand::reductionTargets(const ParametricBand& first, const ParametricBand& second,
+                                 StereoLanes envelopes) noexcept {
+    // Both inside their gain-computer ranges, as in the worst case: one logarithm for both.
+    const StereoLanes below{first.thresholdPower_, second.thresholdPower_};
+    const StereoLanes full{first.fullReductionPower_, second.fullReductionPower_};
+    const StereoLanes power = envelopes < 1e-18 ? StereoLanes{1e-18, 1e-18} : envelopes;
+    StereoLanes log2;
+    if (biquad_detail::anyLane((envelopes < below) | (envelopes >= full)) ||
+        !fastLog2Lanes(power, log2))
+        return StereoLanes{first.reductionTarget(envelopes[0]),
+                           second.reductionTarget(envelopes[1])};
+    return log2 * kDbPerPowerLog2 - StereoLanes{first.thresholdDb_, second.thresholdDb_};
 }
 
 ParametricBand::Motion ParametricBand::motion(bool active) noexcept {
@@ -253,7 +270,6 @@ public:
             fade_[b] = band.fade_;
             isBell_[b] = band.currentKind_ == FilterKind::bell;
             count_[b] = band.sectionCount_;
-            for (int32_t s = 1; s < count_[b]; ++s) rest_[b][s] = band.sections_[s];
         }
     }
 
@@ -283,7 +299,6 @@ public:
         for (int b = 0; b < kBands; ++b) {
             ParametricBand& band = *bands_[b];
             fronts_.storeTo(b, band.sections_[0], band.detector_);
-            for (int32_t s = 1; s < count_[b]; ++s) band.sections_[s] = rest_[b][s];
             band.envelope_ = envelope_[b];
             band.reduction_ = reduction_[b];
             band.fade_ = skipped ? 0.0 : fade_[b]; // skipped: the fade settles at exactly 0
@@ -310,13 +325,21 @@ private:
             envelope_ = kActive == 1 ? StereoLanes{followed[0], envelope_[1]}
                                      : StereoLanes{envelope_[0], followed[1]};
         }
+        StereoLanes targets{};
+        bool bothDynamic = false;
+        if constexpr (ReductionMoves && kBands == 2 && kActive == 3) {
+            bothDynamic = motions_[0].dynamicBell && motions_[1].dynamicBell;
+            if (bothDynamic) targets = reductionTargets(*bands_[0], *bands_[1], envelope_);
+        }
         forEach<kBands>([&](auto b) __attribute__((always_inline)) {
             if constexpr (!((kActive >> b) & 1)) return;
             ParametricBand& band = *bands_[b];
             if constexpr (ReductionMoves) {
                 if (motions_[b].reductionMoves) {
                     const double target =
-                        motions_[b].dynamicBell ? band.reductionTarget(envelope_[int(b)]) : 0.0;
+                        bothDynamic             ? targets[int(b)]
+                        : motions_[b].dynamicBell ? band.reductionTarget(envelope_[int(b)])
+                                                  : 0.0;
                     reduction_[b] += band.sampleSmoothing_ * (target - reduction_[b]);
                 }
             }
@@ -328,7 +351,9 @@ private:
     }
 
     [[gnu::always_inline]] StereoLanes finish(int b, StereoLanes x, StereoLanes y) noexcept {
-        for (int32_t s = 1; s < count_[b]; ++s) y = rest_[b][s].process(y);
+        // Sections from 1 on (cuts only) stay in the band: their states would not fit in
+        // registers anyway.
+        for (int32_t s = 1; s < count_[b]; ++s) y = bands_[b]->sections_[s].process(y);
         if constexpr (FadeMoves) {
             if (motions_[b].fadeMoves)
                 fade_[b] += bands_[b]->sampleSmoothing_ * (fadeTarget_ - fade_[b]);
@@ -343,7 +368,6 @@ private:
     Motion motions_[kBands];
     StereoLanes envelope_, attack_, release_, attackRest_, releaseRest_;
     double reduction_[kBands], fade_[kBands];
-    StereoBiquad rest_[kBands][kMaxCutSections]; // from 1 on; section 0 runs in fronts_
     int32_t count_[kBands];
     bool isBell_[kBands];
     const double fadeTarget_;

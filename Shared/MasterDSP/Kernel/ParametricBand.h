@@ -90,6 +90,9 @@ private:
     void configure() noexcept;
     void cacheDynamicThresholds() noexcept;
     double reductionTarget(double envelope) const noexcept;
+    // reductionTarget of two dynamic bells, lane b for band b.
+    static StereoLanes reductionTargets(const ParametricBand& first, const ParametricBand& second,
+                                        StereoLanes envelopes) noexcept;
     // amplitudeOf(gainDb) for a bell's net gain, recomputed only when that gain moved: a static
     // or settled bell is redesigned every 64 samples with the same one.
     double bellAmplitude(double gainDb) noexcept;
@@ -119,6 +122,7 @@ private:
     // Power thresholds of the dynamic gain computer, cached for the last settings read.
     float cachedThreshold_ = 1.0f, cachedMaxReduction_ = -1.0f;
     double thresholdPower_ = 0.0, fullReductionPower_ = 0.0;
+    double thresholdDb_ = 1.0, maxReductionDb_ = -1.0; // the settings widened once, not per frame
 };
 
 } // namespace kovix::dsp
