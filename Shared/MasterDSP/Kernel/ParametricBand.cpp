@@ -96,7 +96,8 @@ double ParametricBand::bellAmplitude(double gainDb) noexcept {
     return cachedBellAmplitude_;
 }
 
-[[gnu::always_inline]] inline double ParametricBand::reductionTarget(double envelope) const noexcept {
+[[gnu::always_inline]] inline double ParametricBand::reductionTarget(
+    double envelope) const noexcept {
     // The level over the threshold is compared in the power domain first, so only a band
     // inside its gain-computer range pays for a logarithm.
     if (envelope < thresholdPower_) return 0.0;
@@ -104,9 +105,8 @@ double ParametricBand::bellAmplitude(double gainDb) noexcept {
     return powerDb(std::max(envelope, 1e-18)) - thresholdDb_;
 }
 
-[[gnu::always_inline]] inline StereoLanes
-ParametricBand::reductionTargets(const ParametricBand& first, const ParametricBand& second,
-                                 StereoLanes envelopes) noexcept {
+[[gnu::always_inline]] inline StereoLanes ParametricBand::reductionTargets(
+    const ParametricBand& first, const ParametricBand& second, StereoLanes envelopes) noexcept {
     // Both inside their gain-computer ranges, as in the worst case: one logarithm for both.
     const StereoLanes below{first.thresholdPower_, second.thresholdPower_};
     const StereoLanes full{first.fullReductionPower_, second.fullReductionPower_};
@@ -139,12 +139,13 @@ template <int count, class F>
 [[gnu::always_inline]] inline void forEach(F&& f) noexcept {
     [&]<int... b>(std::integer_sequence<int, b...>) __attribute__((always_inline)) {
         (f(std::integral_constant<int, b>{}), ...);
-    }(std::make_integer_sequence<int, count>{});
+    }
+    (std::make_integer_sequence<int, count>{});
 }
 
 // Section 0 and the detector of kBands bands (filters 2b and 2b + 1 of band b; both filter the
 // band's input), packed LaneBiquad<Lanes>::kFilters filters to a vector. Template arguments
-// kActive (bit b: band b) choose the bands that take a frame; the others keep their states.
+// kActive (bit b: band b) choose the bands that take a frame; the others are left alone.
 template <class Lanes, int kBands>
 class Fronts {
 public:
@@ -167,7 +168,9 @@ public:
     [[gnu::always_inline]] void process(const StereoLanes (&x)[kBands],
                                         StereoLanes (&section)[kBands],
                                         StereoLanes (&detected)[kBands]) noexcept {
-        forEach<kVectors>([&](auto v) __attribute__((always_inline)) { processVector<kActive, v>(x, section, detected); });
+        forEach<kVectors>([&](auto v) __attribute__((always_inline)) {
+            processVector<kActive, v>(x, section, detected);
+        });
     }
 
     // The detectors' outputs process() would give, without moving any state.
@@ -183,24 +186,19 @@ public:
     }
 
 private:
-    using Bits = biquad_detail::LaneBits<Lanes>;
     static constexpr int kPerVector = LaneBiquad<Lanes>::kFilters;
     static constexpr int kVectors = 2 * kBands / kPerVector;
     static constexpr int kLanes = 2 * kPerVector;
-    static_assert(kVectors * kPerVector == 2 * kBands);
+    // A vector holds filters of one band only: (8-lane vectors holding two bands measured
+    // slower than two 4-lane ones.)
+    static_assert(kPerVector <= 2 && kVectors * kPerVector == 2 * kBands);
 
-    static constexpr int bandOfLane(int v, int lane) { return (v * kPerVector + lane / 2) / 2; }
-
-    static constexpr unsigned bandsOf(int v) {
-        unsigned bands = 0;
-        for (int lane = 0; lane < kLanes; ++lane) bands |= 1u << bandOfLane(v, lane);
-        return bands;
-    }
+    static constexpr int bandOf(int v) { return v * kPerVector / 2; }
 
     template <int v>
     [[gnu::always_inline]] static void inputs(const StereoLanes (&x)[kBands], Lanes& in) noexcept {
-#pragma GCC unroll 8
-        for (int lane = 0; lane < kLanes; ++lane) in[lane] = x[bandOfLane(v, lane)][lane % 2];
+#pragma GCC unroll 4
+        for (int lane = 0; lane < kLanes; ++lane) in[lane] = x[bandOf(v)][lane % 2];
     }
 
     template <int v>
@@ -218,24 +216,10 @@ private:
     [[gnu::always_inline]] void processVector(const StereoLanes (&x)[kBands],
                                               StereoLanes (&section)[kBands],
                                               StereoLanes (&detected)[kBands]) noexcept {
-        constexpr unsigned owners = bandsOf(v);
-        if constexpr ((owners & kActive) != 0) {
-            LaneBiquad<Lanes>& filters = vectors_[v];
+        if constexpr ((kActive >> bandOf(v)) & 1) {
             Lanes in, y;
             inputs<v>(x, in);
-            if constexpr ((owners & ~kActive) != 0) {
-                // Bands sharing the vector without a frame keep their states.
-                Bits idle;
-#pragma GCC unroll 8
-                for (int lane = 0; lane < kLanes; ++lane)
-                    idle[lane] = (kActive >> bandOfLane(v, lane)) & 1 ? 0 : -1;
-                const Lanes s1 = filters.s1, s2 = filters.s2;
-                filters.process(in, y);
-                filters.s1 = idle ? s1 : filters.s1;
-                filters.s2 = idle ? s2 : filters.s2;
-            } else {
-                filters.process(in, y);
-            }
+            vectors_[v].process(in, y);
             scatter<v>(y, section, detected);
         }
     }
@@ -336,17 +320,17 @@ private:
             ParametricBand& band = *bands_[b];
             if constexpr (ReductionMoves) {
                 if (motions_[b].reductionMoves) {
-                    const double target =
-                        bothDynamic             ? targets[int(b)]
-                        : motions_[b].dynamicBell ? band.reductionTarget(envelope_[int(b)])
-                                                  : 0.0;
+                    const double target = bothDynamic ? targets[int(b)]
+                                          : motions_[b].dynamicBell
+                                              ? band.reductionTarget(envelope_[int(b)])
+                                              : 0.0;
                     reduction_[b] += band.sampleSmoothing_ * (target - reduction_[b]);
                 }
             }
             if (((redesign >> b) & 1) && isBell_[b])
-                fronts_.setSection(b, bellSection(band.cosOmega_, band.alpha_,
-                                                  band.bellAmplitude(band.smoothedGain_ -
-                                                                     reduction_[b])));
+                fronts_.setSection(
+                    b, bellSection(band.cosOmega_, band.alpha_,
+                                   band.bellAmplitude(band.smoothedGain_ - reduction_[b])));
         });
     }
 
@@ -396,9 +380,11 @@ void ParametricBand::process(double* left, double* right, uint32_t n, bool activ
 }
 
 template <class Lanes, bool ReductionMoves, bool FadeMoves>
-[[gnu::always_inline]] inline void
-ParametricBand::runPair(ParametricBand& first, ParametricBand& second, double* left, double* right,
-                        uint32_t n, bool redesignFirst, const Motion (&motions)[2]) noexcept {
+[[gnu::always_inline]] inline void ParametricBand::runPair(ParametricBand& first,
+                                                           ParametricBand& second, double* left,
+                                                           double* right, uint32_t n,
+                                                           bool redesignFirst,
+                                                           const Motion (&motions)[2]) noexcept {
     ParametricBand* const bands[2] = {&first, &second};
     Stage<Lanes, 2, ReductionMoves, FadeMoves> stage(bands, motions, true);
     // x[0]: the first band's frame i; x[1]: the second band's frame i - 1, the first band's

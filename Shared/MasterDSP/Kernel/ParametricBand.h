@@ -79,9 +79,9 @@ private:
                                                             ParametricBand& second, double* left,
                                                             double* right, uint32_t n,
                                                             bool redesignFirst) noexcept;
-    __attribute__((target("avx512f,avx512vl,avx512dq"))) static void
-    runPairAvx512(ParametricBand& first, ParametricBand& second, double* left, double* right,
-                  uint32_t n, bool redesignFirst) noexcept;
+    __attribute__((target("avx512f,avx512vl,avx512dq"))) static void runPairAvx512(
+        ParametricBand& first, ParametricBand& second, double* left, double* right, uint32_t n,
+        bool redesignFirst) noexcept;
 #endif
     using PairLoop = void (*)(ParametricBand&, ParametricBand&, double*, double*, uint32_t,
                               bool) noexcept;
