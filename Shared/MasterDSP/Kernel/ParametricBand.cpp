@@ -309,9 +309,12 @@ private:
             envelope_ = kActive == 1 ? StereoLanes{followed[0], envelope_[1]}
                                      : StereoLanes{envelope_[0], followed[1]};
         }
+        // One logarithm for two dynamic bells; with SSE2 only, moving the lanes in and out
+        // costs more than the second series it saves.
+        constexpr bool kPairedLogarithm = sizeof(Lanes) > sizeof(StereoLanes);
         StereoLanes targets{};
         bool bothDynamic = false;
-        if constexpr (ReductionMoves && kBands == 2 && kActive == 3) {
+        if constexpr (ReductionMoves && kPairedLogarithm && kBands == 2 && kActive == 3) {
             bothDynamic = motions_[0].dynamicBell && motions_[1].dynamicBell;
             if (bothDynamic) targets = reductionTargets(*bands_[0], *bands_[1], envelope_);
         }
