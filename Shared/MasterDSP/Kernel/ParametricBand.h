@@ -53,14 +53,25 @@ public:
     Targets targets;
 
 private:
-    template <class Front>
-    class Runner;
+    // What moves in a band during a run of frames; read once per run.
+    struct Motion {
+        bool dynamicBell;    // a bell following its detector
+        bool reductionMoves; // dynamic, or a reduction still gliding back to 0
+        bool fadeMoves;      // the fade not yet settled at its target
+    };
+    Motion motion(bool active) noexcept;
 
-    // processPair's loop over Front, compiled for any x86-64 and for AVX2; pairLoop_ is the one
-    // chosen when the library is loaded.
-    template <class Front>
+    template <class Lanes, int kBands, bool ReductionMoves, bool FadeMoves>
+    class Stage;
+
+    // processPair's loop over a vector width, for each combination of what moves; pairLoop_
+    // is the one for the vector path chosen when the library is loaded.
+    template <class Lanes, bool ReductionMoves, bool FadeMoves>
     static void runPair(ParametricBand& first, ParametricBand& second, double* left, double* right,
-                        uint32_t n, bool redesignFirst) noexcept;
+                        uint32_t n, bool redesignFirst, const Motion (&motions)[2]) noexcept;
+    template <class Lanes>
+    static void runPairOf(ParametricBand& first, ParametricBand& second, double* left,
+                          double* right, uint32_t n, bool redesignFirst) noexcept;
     static void runPairPortable(ParametricBand& first, ParametricBand& second, double* left,
                                 double* right, uint32_t n, bool redesignFirst) noexcept;
 #if defined(__x86_64__)
@@ -68,6 +79,9 @@ private:
                                                             ParametricBand& second, double* left,
                                                             double* right, uint32_t n,
                                                             bool redesignFirst) noexcept;
+    __attribute__((target("avx512f,avx512vl,avx512dq"))) static void runPairAvx512(
+        ParametricBand& first, ParametricBand& second, double* left, double* right, uint32_t n,
+        bool redesignFirst) noexcept;
 #endif
     using PairLoop = void (*)(ParametricBand&, ParametricBand&, double*, double*, uint32_t,
                               bool) noexcept;
@@ -76,6 +90,9 @@ private:
     void configure() noexcept;
     void cacheDynamicThresholds() noexcept;
     double reductionTarget(double envelope) const noexcept;
+    // reductionTarget of two dynamic bells, lane b for band b.
+    static StereoLanes reductionTargets(const ParametricBand& first, const ParametricBand& second,
+                                        StereoLanes envelopes) noexcept;
     // amplitudeOf(gainDb) for a bell's net gain, recomputed only when that gain moved: a static
     // or settled bell is redesigned every 64 samples with the same one.
     double bellAmplitude(double gainDb) noexcept;
@@ -97,12 +114,15 @@ private:
     double sampleSmoothing_ = 0.0; // 15 ms per-sample glide of fade and reduction
     double detectorAttack_ = 0.0;  // 10 ms
     double detectorRelease_ = 0.0; // 150 ms
+    // 1 - attack and 1 - release, the envelope's weights of the new power.
+    double detectorAttackRest_ = 1.0, detectorReleaseRest_ = 1.0;
 
     double cachedBellGainDb_ = 0.0, cachedBellAmplitude_ = 1.0;
 
     // Power thresholds of the dynamic gain computer, cached for the last settings read.
     float cachedThreshold_ = 1.0f, cachedMaxReduction_ = -1.0f;
     double thresholdPower_ = 0.0, fullReductionPower_ = 0.0;
+    double thresholdDb_ = 1.0, maxReductionDb_ = -1.0; // the settings widened once, not per frame
 };
 
 } // namespace kovix::dsp

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <random>
 
 #include "Biquad.h"
@@ -120,6 +122,30 @@ TEST(FastPath, InlineLogarithmAgreesWithLibm) {
     EXPECT_EQ(dsp::fastLog2(0.0), -INFINITY);
     EXPECT_NEAR(dsp::fastLog2(1024.0), 10.0, 1e-14);
     EXPECT_NEAR(dsp::fastLog2(5e-320), std::log2(5e-320), 1e-12); // subnormal: libm's answer
+}
+
+// Both lanes at once must give the scalar logarithm's bits, and decline (leaving the result
+// alone) whenever a lane needs libm.
+TEST(FastPath, TwoLaneLogarithmMatchesScalarBitForBit) {
+    std::mt19937_64 random(9);
+    std::uniform_real_distribution<double> exponent(-300.0, 300.0);
+    for (int i = 0; i < 20000; ++i) {
+        const StereoLanes x{std::pow(10.0, exponent(random)), std::pow(10.0, exponent(random))};
+        StereoLanes y{};
+        ASSERT_TRUE(fastLog2Lanes(x, y));
+        for (int lane = 0; lane < 2; ++lane)
+            ASSERT_EQ(std::bit_cast<uint64_t>(y[lane]), std::bit_cast<uint64_t>(fastLog2(x[lane])))
+                << x[lane];
+    }
+    const double needLibm[] = {0.0, -0.0, 5e-320, -1.0, INFINITY, NAN};
+    for (const double special : needLibm) {
+        for (const StereoLanes x : {StereoLanes{special, 1.5}, StereoLanes{2.5, special}}) {
+            StereoLanes y{7.0, 7.0};
+            EXPECT_FALSE(fastLog2Lanes(x, y)) << special;
+            EXPECT_EQ(y[0], 7.0);
+            EXPECT_EQ(y[1], 7.0);
+        }
+    }
 }
 
 } // namespace
