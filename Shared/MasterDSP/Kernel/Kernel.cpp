@@ -6,6 +6,7 @@
 
 #include "Decibels.h"
 #include "DenormalsOff.h"
+#include "Glide.h"
 #include "ShelvingEQ.h"
 
 namespace kovix::dsp {
@@ -183,33 +184,55 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
 
 void Kernel::runInputStage(const float* left, const float* right, uint32_t n, uint64_t firstSample,
                            ChunkBuffers& buffers) noexcept {
-    // Input gain, shelves, width, spectrum capture.
-    const double k = sampleSmoothing_;
-    const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
+    // Input gain, shelves, width, spectrum capture. First what has no recursion: sanitising,
+    // the input peak and the raw ring (the chunk never wraps the ring: it ends on a multiple of
+    // 64, as the ring's size is).
+    float* const rawLeft = raw_.left + (firstSample & StereoRing::kMask);
+    float* const rawRight = raw_.right + (firstSample & StereoRing::kMask);
+    double peak = blockInputPeak_;
     for (uint32_t i = 0; i < n; ++i) {
-        smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
         double l = left[i], r = right[i];
         if (!std::isfinite(l)) l = 0.0;
         if (!std::isfinite(r)) r = 0.0;
-        blockInputPeak_ = std::max({blockInputPeak_, std::fabs(l), std::fabs(r)});
-        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
-        raw_.left[slot] = static_cast<float>(l);
-        raw_.right[slot] = static_cast<float>(r);
+        peak = std::max({peak, std::fabs(l), std::fabs(r)});
+        rawLeft[i] = static_cast<float>(l);
+        rawRight[i] = static_cast<float>(r);
+        buffers.left[i] = l;
+        buffers.right[i] = r;
+    }
+    blockInputPeak_ = peak;
 
-        if (smoothed_[KMInputGain] != cachedInputDb_) {
-            cachedInputDb_ = smoothed_[KMInputGain];
-            inputFactor_ = std::exp(cachedInputDb_ / kDbPerNeper);
+    // The recursions, with their states in locals: the buffer stores could otherwise alias the
+    // members and put a store and a reload into every frame's filter step.
+    const double k = sampleSmoothing_;
+    const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
+    const double widthTarget = widthTarget_;
+    double inputDb = smoothed_[KMInputGain], width = smoothedWidth_;
+    double cachedInputDb = cachedInputDb_, inputFactor = inputFactor_;
+    StereoBiquad lowShelf = lowShelf_, highShelf = highShelf_;
+    for (uint32_t i = 0; i < n; ++i) {
+        inputDb += k * (inputTarget - inputDb);
+        if (inputDb != cachedInputDb) {
+            cachedInputDb = inputDb;
+            inputFactor = std::exp(cachedInputDb / kDbPerNeper);
         }
-        StereoLanes x{l * inputFactor_, r * inputFactor_};
-        x = highShelf_.process(lowShelf_.process(x));
+        StereoLanes x{buffers.left[i] * inputFactor, buffers.right[i] * inputFactor};
+        x = highShelf.process(lowShelf.process(x));
 
-        smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
+        width += k * (widthTarget - width);
         const double mid = (x[0] + x[1]) / 2.0;
-        const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
+        const double side = (x[0] - x[1]) / 2.0 * width;
         buffers.left[i] = mid + side;
         buffers.right[i] = mid - side;
-        spectrum_.push(buffers.left[i], buffers.right[i]);
     }
+    smoothed_[KMInputGain] = inputDb;
+    smoothedWidth_ = width;
+    cachedInputDb_ = cachedInputDb;
+    inputFactor_ = inputFactor;
+    lowShelf_ = lowShelf;
+    highShelf_ = highShelf;
+    // After the loop: a call inside it would save the filter states around every frame.
+    spectrum_.push(buffers.left, buffers.right, n);
 }
 
 void Kernel::runBands(uint32_t n, bool redesign, ChunkBuffers& buffers) noexcept {
@@ -254,15 +277,30 @@ void Kernel::runCompressor(uint32_t n, uint64_t firstSample, ChunkBuffers& buffe
     // Three passes, so that the exp calls run in a loop of their own: a call saves every
     // vector register, and the sample loops around it keep a dozen values in them.
     double reduction[kChunk], makeup[kChunk], mix[kChunk];
-    for (uint32_t i = 0; i < n; ++i) {
-        for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
-            smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        reduction[i] = compressor_.reductionDb(buffers.left[i], buffers.right[i],
-                                               smoothed_[KMThreshold], smoothed_[KMRatio]);
-        makeup[i] = smoothed_[KMMakeup];
-        mix[i] = smoothed_[KMMix] / 100.0;
-        buffers.ceiling[i] = smoothed_[KMCeiling];
-        buffers.bypass[i] = smoothed_[KMBypass];
+    bool settled = true;
+    for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
+        settled = settled && glideSettled(smoothed_[v], targets[v]);
+    if (settled) {
+        // The usual case: every value at its target, where a smoothing step changes nothing.
+        const double threshold = smoothed_[KMThreshold], ratio = smoothed_[KMRatio];
+        for (uint32_t i = 0; i < n; ++i)
+            reduction[i] =
+                compressor_.reductionDb(buffers.left[i], buffers.right[i], threshold, ratio);
+        std::fill_n(makeup, n, smoothed_[KMMakeup]);
+        std::fill_n(mix, n, smoothed_[KMMix] / 100.0);
+        std::fill_n(buffers.ceiling, n, smoothed_[KMCeiling]);
+        std::fill_n(buffers.bypass, n, smoothed_[KMBypass]);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
+                smoothed_[v] += k * (targets[v] - smoothed_[v]);
+            reduction[i] = compressor_.reductionDb(buffers.left[i], buffers.right[i],
+                                                   smoothed_[KMThreshold], smoothed_[KMRatio]);
+            makeup[i] = smoothed_[KMMakeup];
+            mix[i] = smoothed_[KMMix] / 100.0;
+            buffers.ceiling[i] = smoothed_[KMCeiling];
+            buffers.bypass[i] = smoothed_[KMBypass];
+        }
     }
     double* compressorFactor = buffers.compressorFactor;
     for (uint32_t i = 0; i < n; ++i)
@@ -294,11 +332,15 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
     outputTruePeak_.process(buffers.left, buffers.right, n);
     // A one-channel kernel meters its left channel alone.
     static constexpr double silence[kChunk] = {};
-    outputLoudness_.process(buffers.left, channels() == 1 ? silence : buffers.right, n);
+    const double* loudnessRight = channels() == 1 ? silence : buffers.right;
+    // The loudness filters run in this loop: their recursion overlaps the meters' own.
+    Loudness::Weighting weighting = outputLoudness_.weighting();
+    double energy[kChunk];
     const double k = sampleSmoothing_;
     const bool match = auditionMatch_.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) {
         const double yLeft = buffers.left[i], yRight = buffers.right[i];
+        energy[i] = weighting.energy(yLeft, loudnessRight[i]);
         correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
         correlationRR_ += correlationSmoothing_ * (yRight * yRight - correlationRR_);
         correlationLR_ += correlationSmoothing_ * (yLeft * yRight - correlationLR_);
@@ -343,6 +385,7 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
         blockOutputPeak_ =
             std::max({blockOutputPeak_, double(std::fabs(outLeft)), double(std::fabs(outRight))});
     }
+    outputLoudness_.addWeighted(weighting, energy, n);
 }
 
 void Kernel::publishMeters(uint32_t n) noexcept {

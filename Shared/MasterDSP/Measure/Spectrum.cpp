@@ -158,13 +158,24 @@ Spectrum::Spectrum(double sampleRate) noexcept : sampleRate_(sampleRate) {
     for (auto& level : levels_) level.store(kFloorDb, std::memory_order_relaxed);
 }
 
-void Spectrum::push(double left, double right) noexcept {
-    bufferLeft_[fill_] = left;
-    bufferRight_[fill_] = right;
-    if (++fill_ == kSize) {
-        analyse();
-        fill_ = 0;
+void Spectrum::push(const double* left, const double* right, uint32_t n) noexcept {
+    while (n > 0) {
+        const auto count = std::min(n, static_cast<uint32_t>(kSize - fill_));
+        std::copy_n(left, count, bufferLeft_ + fill_);
+        std::copy_n(right, count, bufferRight_ + fill_);
+        left += count;
+        right += count;
+        n -= count;
+        fill_ += static_cast<int32_t>(count);
+        if (fill_ == kSize) {
+            analyse();
+            fill_ = 0;
+        }
     }
+}
+
+void Spectrum::push(double left, double right) noexcept {
+    push(&left, &right, 1);
 }
 
 void Spectrum::clear() noexcept {

@@ -17,7 +17,9 @@ public:
 
     explicit Spectrum(double sampleRate) noexcept;
 
-    // Appends one stereo sample; analyses and starts over when 2048 are collected.
+    // Appends n stereo samples; analyses and starts over whenever 2048 are collected.
+    void push(const double* left, const double* right, uint32_t n) noexcept;
+    // Appends one stereo sample, exactly as push(&left, &right, 1).
     void push(double left, double right) noexcept;
 
     // Band levels back to -100 dB and the fill count to 0.
