@@ -36,12 +36,15 @@ private:
     static constexpr int kBins = kSize / 2; // bins 0..1023 below Nyquist
 
     void analyse() noexcept;
+    void warmUpTo(int32_t fill) noexcept;
     bool packBothChannels() noexcept;
     void transformEachChannel() noexcept;
     void publishBandLevels() noexcept;
 
     double sampleRate_;
     int32_t fill_ = 0;
+    // Bytes of the analysis's tables and work arrays already fetched for the coming analysis.
+    size_t warmed_ = 0;
     double bufferLeft_[kSize];
     double bufferRight_[kSize];
     double window_[kSize];
