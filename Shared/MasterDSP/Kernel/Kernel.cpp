@@ -184,53 +184,32 @@ void Kernel::processChunk(float* left, float* right, uint32_t n) noexcept {
 
 void Kernel::runInputStage(const float* left, const float* right, uint32_t n, uint64_t firstSample,
                            ChunkBuffers& buffers) noexcept {
-    // Input gain, shelves, width, spectrum capture. First what has no recursion: sanitising,
-    // the input peak and the raw ring (the chunk never wraps the ring: it ends on a multiple of
-    // 64, as the ring's size is).
-    float* const rawLeft = raw_.left + (firstSample & StereoRing::kMask);
-    float* const rawRight = raw_.right + (firstSample & StereoRing::kMask);
-    double peak = blockInputPeak_;
+    // Input gain, shelves, width, spectrum capture.
+    const double k = sampleSmoothing_;
+    const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) {
+        smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
         double l = left[i], r = right[i];
         if (!std::isfinite(l)) l = 0.0;
         if (!std::isfinite(r)) r = 0.0;
-        peak = std::max({peak, std::fabs(l), std::fabs(r)});
-        rawLeft[i] = static_cast<float>(l);
-        rawRight[i] = static_cast<float>(r);
-        buffers.left[i] = l;
-        buffers.right[i] = r;
-    }
-    blockInputPeak_ = peak;
+        blockInputPeak_ = std::max({blockInputPeak_, std::fabs(l), std::fabs(r)});
+        const uint32_t slot = (firstSample + i) & StereoRing::kMask;
+        raw_.left[slot] = static_cast<float>(l);
+        raw_.right[slot] = static_cast<float>(r);
 
-    // The recursions, with their states in locals: the buffer stores could otherwise alias the
-    // members and put a store and a reload into every frame's filter step.
-    const double k = sampleSmoothing_;
-    const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
-    const double widthTarget = widthTarget_;
-    double inputDb = smoothed_[KMInputGain], width = smoothedWidth_;
-    double cachedInputDb = cachedInputDb_, inputFactor = inputFactor_;
-    StereoBiquad lowShelf = lowShelf_, highShelf = highShelf_;
-    for (uint32_t i = 0; i < n; ++i) {
-        inputDb += k * (inputTarget - inputDb);
-        if (inputDb != cachedInputDb) {
-            cachedInputDb = inputDb;
-            inputFactor = std::exp(cachedInputDb / kDbPerNeper);
+        if (smoothed_[KMInputGain] != cachedInputDb_) {
+            cachedInputDb_ = smoothed_[KMInputGain];
+            inputFactor_ = std::exp(cachedInputDb_ / kDbPerNeper);
         }
-        StereoLanes x{buffers.left[i] * inputFactor, buffers.right[i] * inputFactor};
-        x = highShelf.process(lowShelf.process(x));
+        StereoLanes x{l * inputFactor_, r * inputFactor_};
+        x = highShelf_.process(lowShelf_.process(x));
 
-        width += k * (widthTarget - width);
+        smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
         const double mid = (x[0] + x[1]) / 2.0;
-        const double side = (x[0] - x[1]) / 2.0 * width;
+        const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
         buffers.left[i] = mid + side;
         buffers.right[i] = mid - side;
     }
-    smoothed_[KMInputGain] = inputDb;
-    smoothedWidth_ = width;
-    cachedInputDb_ = cachedInputDb;
-    inputFactor_ = inputFactor;
-    lowShelf_ = lowShelf;
-    highShelf_ = highShelf;
     // After the loop: a call inside it would save the filter states around every frame.
     spectrum_.push(buffers.left, buffers.right, n);
 }
