@@ -311,15 +311,11 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
     outputTruePeak_.process(buffers.left, buffers.right, n);
     // A one-channel kernel meters its left channel alone.
     static constexpr double silence[kChunk] = {};
-    const double* loudnessRight = channels() == 1 ? silence : buffers.right;
-    // The loudness filters run in this loop: their recursion overlaps the meters' own.
-    Loudness::Weighting weighting = outputLoudness_.weighting();
-    double energy[kChunk];
+    outputLoudness_.process(buffers.left, channels() == 1 ? silence : buffers.right, n);
     const double k = sampleSmoothing_;
     const bool match = auditionMatch_.load(std::memory_order_relaxed);
     for (uint32_t i = 0; i < n; ++i) {
         const double yLeft = buffers.left[i], yRight = buffers.right[i];
-        energy[i] = weighting.energy(yLeft, loudnessRight[i]);
         correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
         correlationRR_ += correlationSmoothing_ * (yRight * yRight - correlationRR_);
         correlationLR_ += correlationSmoothing_ * (yLeft * yRight - correlationLR_);
@@ -364,7 +360,6 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
         blockOutputPeak_ =
             std::max({blockOutputPeak_, double(std::fabs(outLeft)), double(std::fabs(outRight))});
     }
-    outputLoudness_.addWeighted(weighting, energy, n);
 }
 
 void Kernel::publishMeters(uint32_t n) noexcept {

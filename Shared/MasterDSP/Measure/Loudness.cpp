@@ -81,26 +81,28 @@ void Loudness::process(double left, double right) noexcept {
 }
 
 void Loudness::process(const double* left, const double* right, uint32_t n) noexcept {
-    // Runs of frames: the K-weighting with its states in locals (stores into the energy ring
-    // could otherwise alias them), then the bookkeeping frame by frame. Real-time path:
-    // fixed-size locals only.
+    // Runs of frames: the K-weighting of both channels as one 2-lane filter pair with its
+    // states in locals (stores into the energy ring could otherwise alias them), then the
+    // bookkeeping. Real-time path: fixed-size locals only.
     constexpr uint32_t kRun = 64;
     double energy[kRun];
     for (uint32_t done = 0; done < n; done += kRun) {
         const uint32_t count = std::min(kRun, n - done);
-        Weighting filters = weighting();
-        for (uint32_t i = 0; i < count; ++i)
-            energy[i] = filters.energy(left[done + i], right[done + i]);
-        addWeighted(filters, energy, count);
+        StereoBiquad shelf = shelf_, highPass = highPass_;
+        for (uint32_t i = 0; i < count; ++i) {
+            const StereoLanes weighted =
+                highPass.process(shelf.process(StereoLanes{left[done + i], right[done + i]}));
+            energy[i] = weighted[0] * weighted[0] + weighted[1] * weighted[1];
+        }
+        shelf_ = shelf;
+        highPass_ = highPass;
+        addEnergies(energy, count);
     }
 }
 
-void Loudness::addWeighted(const Weighting& after, const double* energy, uint32_t n) noexcept {
-    shelf_ = after.shelf;
-    highPass_ = after.highPass;
-    // Each energy goes into the ring, the running sum and, when a block completes, the
-    // histogram. The counters live in locals: the ring's stores could otherwise alias them and
-    // put a store and a reload into every frame's sum.
+void Loudness::addEnergies(const double* energy, uint32_t n) noexcept {
+    // The counters live in locals: the ring's stores could otherwise alias them and put a
+    // store and a reload into every frame's sum.
     double* const ring = energyRing_.get();
     double sum = runningSum_;
     uint64_t frames = frameCount_;

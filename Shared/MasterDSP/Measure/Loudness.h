@@ -25,23 +25,6 @@ public:
     // Feeds n frames, exactly as n calls of process(left[i], right[i]).
     void process(const double* left, const double* right, uint32_t n) noexcept;
 
-    // The K-weighting of both channels as one 2-lane filter pair, for a caller that weighs the
-    // frames inside a loop of its own (where the filters' latency overlaps its other work): a
-    // copy of the meter's filters, handed back with the frames' energies to addWeighted.
-    struct Weighting {
-        StereoBiquad shelf, highPass;
-
-        // The K-weighted energy of one frame.
-        double energy(double left, double right) noexcept {
-            const StereoLanes weighted = highPass.process(shelf.process(StereoLanes{left, right}));
-            return weighted[0] * weighted[0] + weighted[1] * weighted[1];
-        }
-    };
-    Weighting weighting() const noexcept { return {shelf_, highPass_}; }
-    // Takes over the filters after n frames weighed with them, and adds the frames' energies;
-    // together exactly as process() of those frames.
-    void addWeighted(const Weighting& after, const double* energy, uint32_t n) noexcept;
-
     // Gated integrated loudness in LUFS, -180 when no block passed the gates. Recomputed only
     // when a block was binned since the last call.
     double integrated() noexcept;
@@ -59,6 +42,9 @@ public:
     const BiquadCoefficients& highPass() const noexcept { return highPass_.c; }
 
 private:
+    // Adds n frames' K-weighted energies to the ring, the running sum and, whenever a block
+    // completes, the histogram.
+    void addEnergies(const double* energy, uint32_t n) noexcept;
     void completeBlock() noexcept;
 
     uint32_t blockLength_;
