@@ -25,7 +25,7 @@ void BM_SpectrumAnalysis(benchmark::State& state) {
     auto spectrum = std::make_unique<Spectrum>(48000.0);
     float levels[Spectrum::kBands];
     for (auto _ : state) {
-        for (int n = 0; n < Spectrum::kSize; ++n) spectrum->push(left[n], right[n]);
+        spectrum->push(left.data(), right.data(), Spectrum::kSize);
         spectrum->copyLevels(levels);
         benchmark::DoNotOptimize(levels);
     }

@@ -6,6 +6,7 @@
 
 #include "Decibels.h"
 #include "DenormalsOff.h"
+#include "Glide.h"
 #include "ShelvingEQ.h"
 
 namespace kovix::dsp {
@@ -208,8 +209,9 @@ void Kernel::runInputStage(const float* left, const float* right, uint32_t n, ui
         const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
         buffers.left[i] = mid + side;
         buffers.right[i] = mid - side;
-        spectrum_.push(buffers.left[i], buffers.right[i]);
     }
+    // After the loop: a call inside it would save the filter states around every frame.
+    spectrum_.push(buffers.left, buffers.right, n);
 }
 
 void Kernel::runBands(uint32_t n, bool redesign, ChunkBuffers& buffers) noexcept {
@@ -254,15 +256,30 @@ void Kernel::runCompressor(uint32_t n, uint64_t firstSample, ChunkBuffers& buffe
     // Three passes, so that the exp calls run in a loop of their own: a call saves every
     // vector register, and the sample loops around it keep a dozen values in them.
     double reduction[kChunk], makeup[kChunk], mix[kChunk];
-    for (uint32_t i = 0; i < n; ++i) {
-        for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
-            smoothed_[v] += k * (targets[v] - smoothed_[v]);
-        reduction[i] = compressor_.reductionDb(buffers.left[i], buffers.right[i],
-                                               smoothed_[KMThreshold], smoothed_[KMRatio]);
-        makeup[i] = smoothed_[KMMakeup];
-        mix[i] = smoothed_[KMMix] / 100.0;
-        buffers.ceiling[i] = smoothed_[KMCeiling];
-        buffers.bypass[i] = smoothed_[KMBypass];
+    bool settled = true;
+    for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
+        settled = settled && glideSettled(smoothed_[v], targets[v]);
+    if (settled) {
+        // The usual case: every value at its target, where a smoothing step changes nothing.
+        const double threshold = smoothed_[KMThreshold], ratio = smoothed_[KMRatio];
+        for (uint32_t i = 0; i < n; ++i)
+            reduction[i] =
+                compressor_.reductionDb(buffers.left[i], buffers.right[i], threshold, ratio);
+        std::fill_n(makeup, n, smoothed_[KMMakeup]);
+        std::fill_n(mix, n, smoothed_[KMMix] / 100.0);
+        std::fill_n(buffers.ceiling, n, smoothed_[KMCeiling]);
+        std::fill_n(buffers.bypass, n, smoothed_[KMBypass]);
+    } else {
+        for (uint32_t i = 0; i < n; ++i) {
+            for (uint32_t v = KMThreshold; v <= KMBypass; ++v)
+                smoothed_[v] += k * (targets[v] - smoothed_[v]);
+            reduction[i] = compressor_.reductionDb(buffers.left[i], buffers.right[i],
+                                                   smoothed_[KMThreshold], smoothed_[KMRatio]);
+            makeup[i] = smoothed_[KMMakeup];
+            mix[i] = smoothed_[KMMix] / 100.0;
+            buffers.ceiling[i] = smoothed_[KMCeiling];
+            buffers.bypass[i] = smoothed_[KMBypass];
+        }
     }
     double* compressorFactor = buffers.compressorFactor;
     for (uint32_t i = 0; i < n; ++i)

@@ -61,20 +61,6 @@ Loudness::Loudness(double sampleRate)
     std::fill(std::begin(histogramCounts_), std::end(histogramCounts_), uint64_t{0});
 }
 
-inline void Loudness::account(double energy) noexcept {
-    // Until the ring has gone round once its slots count as 0, so clear() need not touch it.
-    const double leaving = frameCount_ < blockLength_ ? 0.0 : energyRing_[slot_];
-    runningSum_ += energy - leaving;
-    energyRing_[slot_] = energy;
-    if (++slot_ == blockLength_) slot_ = 0;
-    ++frameCount_;
-    // Blocks end after blockLength frames and then every hop.
-    if (--framesToBlock_ == 0) {
-        framesToBlock_ = hopLength_;
-        completeBlock();
-    }
-}
-
 void Loudness::completeBlock() noexcept {
     const double mean = std::max(runningSum_ / blockLength_, 0.0);
     const double level = lufsOf(std::max(mean, 1e-30));
@@ -97,7 +83,7 @@ void Loudness::process(double left, double right) noexcept {
 void Loudness::process(const double* left, const double* right, uint32_t n) noexcept {
     // Runs of frames: the K-weighting of both channels as one 2-lane filter pair with its
     // states in locals (stores into the energy ring could otherwise alias them), then the
-    // bookkeeping frame by frame. Real-time path: fixed-size locals only.
+    // bookkeeping. Real-time path: fixed-size locals only.
     constexpr uint32_t kRun = 64;
     double energy[kRun];
     for (uint32_t done = 0; done < n; done += kRun) {
@@ -110,8 +96,35 @@ void Loudness::process(const double* left, const double* right, uint32_t n) noex
         }
         shelf_ = shelf;
         highPass_ = highPass;
-        for (uint32_t i = 0; i < count; ++i) account(energy[i]);
+        addEnergies(energy, count);
     }
+}
+
+void Loudness::addEnergies(const double* energy, uint32_t n) noexcept {
+    // The counters live in locals: the ring's stores could otherwise alias them and put a
+    // store and a reload into every frame's sum.
+    double* const ring = energyRing_.get();
+    double sum = runningSum_;
+    uint64_t frames = frameCount_;
+    uint32_t slot = slot_, framesToBlock = framesToBlock_;
+    for (uint32_t i = 0; i < n; ++i) {
+        // Until the ring has gone round once its slots count as 0, so clear() need not touch it.
+        const double leaving = frames < blockLength_ ? 0.0 : ring[slot];
+        sum += energy[i] - leaving;
+        ring[slot] = energy[i];
+        if (++slot == blockLength_) slot = 0;
+        ++frames;
+        // Blocks end after blockLength frames and then every hop.
+        if (--framesToBlock == 0) {
+            framesToBlock = hopLength_;
+            runningSum_ = sum;
+            completeBlock();
+        }
+    }
+    runningSum_ = sum;
+    frameCount_ = frames;
+    slot_ = slot;
+    framesToBlock_ = framesToBlock;
 }
 
 double Loudness::integrated() noexcept {

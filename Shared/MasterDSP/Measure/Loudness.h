@@ -42,9 +42,9 @@ public:
     const BiquadCoefficients& highPass() const noexcept { return highPass_.c; }
 
 private:
-    // Adds one frame's K-weighted energy to the ring, the running sum and, when a block
+    // Adds n frames' K-weighted energies to the ring, the running sum and, whenever a block
     // completes, the histogram.
-    void account(double energy) noexcept;
+    void addEnergies(const double* energy, uint32_t n) noexcept;
     void completeBlock() noexcept;
 
     uint32_t blockLength_;

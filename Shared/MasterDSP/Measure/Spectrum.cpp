@@ -158,17 +158,62 @@ Spectrum::Spectrum(double sampleRate) noexcept : sampleRate_(sampleRate) {
     for (auto& level : levels_) level.store(kFloorDb, std::memory_order_relaxed);
 }
 
-void Spectrum::push(double left, double right) noexcept {
-    bufferLeft_[fill_] = left;
-    bufferRight_[fill_] = right;
-    if (++fill_ == kSize) {
-        analyse();
-        fill_ = 0;
+void Spectrum::push(const double* left, const double* right, uint32_t n) noexcept {
+    while (n > 0) {
+        const auto count = std::min(n, static_cast<uint32_t>(kSize - fill_));
+        std::copy_n(left, count, bufferLeft_ + fill_);
+        std::copy_n(right, count, bufferRight_ + fill_);
+        left += count;
+        right += count;
+        n -= count;
+        fill_ += static_cast<int32_t>(count);
+        warmUpTo(fill_);
+        if (fill_ == kSize) {
+            analyse();
+            fill_ = 0;
+            warmed_ = 0;
+        }
     }
+}
+
+// The analysis reads some 90 KB of tables and work arrays that the audio thread's other work
+// has pushed out of the near caches since the last one; fetched cold, they cost it more than
+// the arithmetic. So the last kWarmUpFrames frames before an analysis fetch them ahead, a part
+// per pushed frame, while the rest of the chain runs.
+void Spectrum::warmUpTo(int32_t fill) noexcept {
+    constexpr int32_t kWarmUpFrames = 512;
+    constexpr size_t kLine = 64;
+    if (fill <= kSize - kWarmUpFrames) return;
+    const FftTables& tables = fftTables();
+    struct Region {
+        const void* start;
+        size_t bytes;
+    };
+    const Region regions[] = {{window_, sizeof window_},
+                              {tables.twiddleRe, sizeof tables.twiddleRe},
+                              {tables.twiddleIm, sizeof tables.twiddleIm},
+                              {tables.reversed, sizeof tables.reversed},
+                              {transformRe_, sizeof transformRe_},
+                              {transformIm_, sizeof transformIm_},
+                              {binPower_, sizeof binPower_}};
+    size_t total = 0;
+    for (const Region& region : regions) total += region.bytes;
+    const size_t target = total * size_t(fill - (kSize - kWarmUpFrames)) / kWarmUpFrames;
+    size_t offset = 0;
+    for (const Region& region : regions) {
+        for (; warmed_ < std::min(target, offset + region.bytes); warmed_ += kLine)
+            __builtin_prefetch(static_cast<const char*>(region.start) + (warmed_ - offset), 0, 2);
+        offset += region.bytes;
+    }
+}
+
+void Spectrum::push(double left, double right) noexcept {
+    push(&left, &right, 1);
 }
 
 void Spectrum::clear() noexcept {
     fill_ = 0;
+    warmed_ = 0;
     for (auto& level : levels_) level.store(kFloorDb, std::memory_order_relaxed);
 }
 

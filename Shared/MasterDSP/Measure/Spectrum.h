@@ -17,7 +17,9 @@ public:
 
     explicit Spectrum(double sampleRate) noexcept;
 
-    // Appends one stereo sample; analyses and starts over when 2048 are collected.
+    // Appends n stereo samples; analyses and starts over whenever 2048 are collected.
+    void push(const double* left, const double* right, uint32_t n) noexcept;
+    // Appends one stereo sample, exactly as push(&left, &right, 1).
     void push(double left, double right) noexcept;
 
     // Band levels back to -100 dB and the fill count to 0.
@@ -34,12 +36,15 @@ private:
     static constexpr int kBins = kSize / 2; // bins 0..1023 below Nyquist
 
     void analyse() noexcept;
+    void warmUpTo(int32_t fill) noexcept;
     bool packBothChannels() noexcept;
     void transformEachChannel() noexcept;
     void publishBandLevels() noexcept;
 
     double sampleRate_;
     int32_t fill_ = 0;
+    // Bytes of the analysis's tables and work arrays already fetched for the coming analysis.
+    size_t warmed_ = 0;
     double bufferLeft_[kSize];
     double bufferRight_[kSize];
     double window_[kSize];

@@ -104,6 +104,25 @@ TEST(Spectrum, ClearDropsLevelsAndThePartialBuffer) {
     for (const float level : levelsOf(*spectrum)) EXPECT_EQ(level, -100.0f);
 }
 
+TEST(Spectrum, BlocksOfAnyLengthAnalyseAsSingleFrames) {
+    // Blocks shorter than, straddling and longer than one analysis (two of them in one block):
+    // the levels after every block equal those of the same samples pushed one at a time.
+    std::mt19937 generator(11);
+    std::uniform_real_distribution<double> uniform(-1.0, 1.0);
+    auto byFrame = std::make_unique<Spectrum>(48000.0);
+    auto byBlock = std::make_unique<Spectrum>(48000.0);
+    for (const uint32_t length : {1u, 7u, 2040u, 300u, 2u * kSize + 5u, 64u, 3000u}) {
+        std::vector<double> left(length), right(length);
+        for (uint32_t n = 0; n < length; ++n) {
+            left[n] = uniform(generator);
+            right[n] = 0.5 * uniform(generator);
+            byFrame->push(left[n], right[n]);
+        }
+        byBlock->push(left.data(), right.data(), length);
+        EXPECT_EQ(levelsOf(*byBlock), levelsOf(*byFrame)) << "after a block of " << length;
+    }
+}
+
 TEST(Spectrum, BandsAboveNyquistStayAtTheFloor) {
     // At 8 kHz only bands below 4 kHz have bins; loud noise must leave the others at -100.
     auto spectrum = std::make_unique<Spectrum>(8000.0);
