@@ -29,11 +29,13 @@ template <class Frames>
 
 // The samples of one tap, loaded once for all three phases: GCC would otherwise fold the load
 // into each phase's multiplication, three loads instead of one, most of them across a cache
-// line (a third more time per frame on AVX-512).
+// line (a third more time per frame on AVX-512). The empty statement hides where the value came
+// from; Clang checks its register class against the template's own (portable) target, so it
+// only gets it from GCC.
 template <class Frames>
 [[gnu::always_inline]] inline void loadTap(Frames& v, const double* at) noexcept {
     load(v, at);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(__clang__)
     asm("" : "+v"(v));
 #endif
 }
