@@ -108,6 +108,10 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
     windowMaximum_.process(detected, counter, n, window_);
 
     double smoothedGain = gain_, blend = blend_;
+    // A blend at its (finite) target stays there exactly: the step adds zero and the snap sets
+    // the target. Skipping the step takes its latency off every frame's path.
+    const bool blendSettled = blend == blendTarget_ && std::isfinite(blendTarget_);
+    if (blendSettled) blend = blendTarget_;
     double ceiling = ceilingLinear_;
     // The target gain follows the window maximum, which mostly holds for many frames: divide
     // only when it or the ceiling moved (detected values are never negative, so -1 forces the
@@ -130,8 +134,10 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
                                              : releaseCoefficient_ * smoothedGain +
                                                    (1.0 - releaseCoefficient_) * target;
 
-        blend += blendSmoothing_ * (blendTarget_ - blend);
-        if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;
+        if (!blendSettled) {
+            blend += blendSmoothing_ * (blendTarget_ - blend);
+            if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;
+        }
 
         const uint32_t delayed = (now - lookAhead_) & mask;
         const double x0 = processed_.left[delayed];
