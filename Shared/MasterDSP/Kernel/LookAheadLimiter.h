@@ -68,7 +68,7 @@ public:
     void process(double* left, double* right, double* gain, const double* ceilingDb,
                  uint64_t counter, uint32_t n) noexcept;
 
-    // Clears the ring (up to counter), queue, detector and gain; the blend stays.
+    // Clears the ring (up to counter), window maximum, detector and gain; the blend stays.
     void clear(uint64_t counter) noexcept;
     // Jumps the blend (and its target until the next block) to a value.
     void setBlend(double blend) noexcept { blend_ = blendTarget_ = blend; }
