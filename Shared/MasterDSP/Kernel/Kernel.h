@@ -24,7 +24,7 @@ namespace kovix::dsp {
 //
 // Threads: process() (and processAutomated()) run on one thread at a time; every control,
 // request and meter member may be called from any other thread meanwhile. Values crossing
-// threads are single-word atomics; state the audio thread owns (rings, window maxima, smoothing,
+// threads are single-word atomics; state the audio thread owns (rings, queue, smoothing,
 // ramps) is changed from elsewhere only through requests that the next block consumes.
 class Kernel {
 public:
@@ -34,9 +34,8 @@ public:
     // loudness histories cannot be allocated.
     explicit Kernel(double sampleRate);
 
-    // Clears the signal state (rings, window maxima, filter states, meters); keeps every
-    // parameter and smoothed value. Cheap enough for a real-time restart: clears only what was
-    // used.
+    // Clears the signal state (rings, queues, filter states, meters); keeps every parameter and
+    // smoothed value. Cheap enough for a real-time restart: clears only what was used.
     // Audio thread only; other threads use requestReset().
     void reset() noexcept;
 

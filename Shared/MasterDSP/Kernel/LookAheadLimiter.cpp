@@ -5,62 +5,12 @@
 
 namespace kovix::dsp {
 
-void WindowMaximum::completeRun(uint64_t start) noexcept {
-    // Runs are aligned, so a run never wraps around the ring.
-    const uint64_t first = start & StereoRing::kMask;
-    double maximum = 0.0;
-    for (uint64_t k = kRun; k-- > 0;) {
-        maximum = std::max(maximum, values_[first + k]);
-        suffixMaxima_[first + k] = maximum;
-    }
-}
+namespace {
 
-void WindowMaximum::process(double* values, uint64_t counter, uint32_t n,
-                            uint32_t window) noexcept {
-    constexpr uint64_t mask = StereoRing::kMask;
-    if (!started_) {
-        started_ = true;
-        lowest_ = runStart_ = counter;
-        runMaximum_ = 0.0;
-        // A key no query has (it needs betweenFrom_ < betweenTo_): nothing cached survives.
-        betweenFrom_ = betweenTo_ = counter;
-    }
-    uint64_t lowest = lowest_, runStart = runStart_;
-    double runMaximum = runMaximum_;
-    for (uint32_t i = 0; i < n; ++i) {
-        const uint64_t now = counter + i;
-        if ((now & (kRun - 1)) == 0) {
-            runStart = now;
-            runMaximum = 0.0;
-        }
-        const double value = values[i];
-        values_[now & mask] = value;
-        runMaximum = std::max(runMaximum, value);
-        if (now > lowest + window) lowest = now - window;
-        double maximum = runMaximum;
-        if (lowest < runStart) {
-            const uint64_t from = lowest & ~(kRun - 1);
-            if (from != betweenFrom_ || runStart != betweenTo_) {
-                betweenFrom_ = from;
-                betweenTo_ = runStart;
-                betweenMaximum_ = 0.0;
-                for (uint64_t start = from + kRun; start < runStart; start += kRun)
-                    betweenMaximum_ = std::max(betweenMaximum_, suffixMaxima_[start & mask]);
-            }
-            maximum = std::max(std::max(suffixMaxima_[lowest & mask], betweenMaximum_), maximum);
-        } else if (lowest > runStart) {
-            // A window shorter than a run: it is searched.
-            maximum = value;
-            for (uint64_t frame = lowest; frame < now; ++frame)
-                maximum = std::max(maximum, values_[frame & mask]);
-        }
-        if ((now & (kRun - 1)) == kRun - 1) completeRun(now - (kRun - 1));
-        values[i] = maximum;
-    }
-    lowest_ = lowest;
-    runStart_ = runStart;
-    runMaximum_ = runMaximum;
-}
+// Queue entries compared with a new value at once.
+constexpr uint64_t kCountedEntries = 4;
+
+} // namespace
 
 LookAheadLimiter::LookAheadLimiter(double sampleRate, uint32_t lookAhead) noexcept
     : lookAhead_(lookAhead),
@@ -105,13 +55,10 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
             detected[i] = std::max(std::fabs(storedLeft[i]), std::fabs(storedRight[i]));
     }
 
-    windowMaximum_.process(detected, counter, n, window_);
-
+    // The queue ends and the smoothed values live in locals for the loop: the stamp stores
+    // could otherwise alias them and force a reload every frame.
+    uint64_t head = head_, tail = tail_;
     double smoothedGain = gain_, blend = blend_;
-    // A blend at its (finite) target stays there exactly: the step adds zero and the snap sets
-    // the target. Skipping the step takes its latency off every frame's path.
-    const bool blendSettled = blend == blendTarget_ && std::isfinite(blendTarget_);
-    if (blendSettled) blend = blendTarget_;
     double ceiling = ceilingLinear_;
     // The target gain follows the window maximum, which mostly holds for many frames: divide
     // only when it or the ceiling moved (detected values are never negative, so -1 forces the
@@ -119,7 +66,26 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
     double dividedMaximum = -1.0, target = 1.0;
     for (uint32_t i = 0; i < n; ++i) {
         const uint64_t now = counter + i;
-        const double windowMaximum = detected[i];
+        // Sliding maximum over the window: drop what has left it, then every value the new
+        // one outlasts. Both counts vary with the signal, so they are counted rather than
+        // looped over entry by entry: a loop's exit branch mispredicts on nearly every frame.
+        // With a fixed window at most one entry leaves per frame.
+        head += (head < tail) & (queueStamps_[head & mask] + window_ < now);
+        while (head < tail && queueStamps_[head & mask] + window_ < now) ++head;
+        const double value = detected[i];
+        for (uint64_t outlasted = kCountedEntries; outlasted == kCountedEntries;) {
+            // The queue falls from head to tail, so the entries the value outlasts are the
+            // newest ones: count them among the newest four that are still held.
+            const uint64_t held = tail - head;
+            outlasted = 0;
+            for (uint64_t k = 0; k < kCountedEntries; ++k)
+                outlasted += (k < held) & (queueValues_[(tail - 1 - k) & mask] <= value);
+            tail -= outlasted;
+        }
+        queueValues_[tail & mask] = value;
+        queueStamps_[tail & mask] = now;
+        ++tail;
+        const double windowMaximum = queueValues_[head & mask];
 
         if (ceilingDb[i] != cachedCeilingDb_ || ceilingOffsetDb_ != cachedOffsetDb_) {
             setCeiling(ceilingDb[i]);
@@ -134,10 +100,8 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
                                              : releaseCoefficient_ * smoothedGain +
                                                    (1.0 - releaseCoefficient_) * target;
 
-        if (!blendSettled) {
-            blend += blendSmoothing_ * (blendTarget_ - blend);
-            if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;
-        }
+        blend += blendSmoothing_ * (blendTarget_ - blend);
+        if (std::fabs(blendTarget_ - blend) < 1e-7) blend = blendTarget_;
 
         const uint32_t delayed = (now - lookAhead_) & mask;
         const double x0 = processed_.left[delayed];
@@ -148,13 +112,15 @@ void LookAheadLimiter::process(double* left, double* right, double* gain, const 
         right[i] = (1.0 - blend) * x1 + blend * std::clamp(x1 * smoothedGain, -ceiling, ceiling);
         gain[i] = 1.0 + blend * (smoothedGain - 1.0);
     }
+    head_ = head;
+    tail_ = tail;
     gain_ = smoothedGain;
     blend_ = blend;
 }
 
 void LookAheadLimiter::clear(uint64_t counter) noexcept {
     processed_.clearUsed(counter);
-    windowMaximum_.clear();
+    head_ = tail_ = 0;
     detector_.clear();
     gain_ = 1.0;
 }

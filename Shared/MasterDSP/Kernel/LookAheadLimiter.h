@@ -9,41 +9,6 @@
 
 namespace kovix::dsp {
 
-// Sliding maximum of non-negative values over the frames [lowest, now], where lowest only rises:
-// to now - window at each frame (so frames a shorter window dropped stay dropped when it grows
-// again) and to the first frame after clear(). Aligned runs of 64 frames keep their suffix maxima
-// once complete, so a frame's maximum combines the suffix of the run where the window starts,
-// the maxima of the whole runs between and the running maximum of its own run: no per-frame
-// search whose length varies with the signal.
-class WindowMaximum {
-public:
-    // Replaces values[i] by the maximum up to frame counter + i. Counters run on without gaps
-    // from one call to the next until clear(); window < StereoRing::kSize. Real-time: fixed
-    // arrays only.
-    void process(double* values, uint64_t counter, uint32_t n, uint32_t window) noexcept;
-    // The next call starts a new stream at its counter.
-    void clear() noexcept { started_ = false; }
-
-private:
-    static constexpr uint64_t kRun = 64;
-
-    // Suffix maxima of the complete run starting at frame start.
-    void completeRun(uint64_t start) noexcept;
-
-    double values_[StereoRing::kSize] = {};
-    double suffixMaxima_[StereoRing::kSize] = {};
-    bool started_ = false;
-    uint64_t lowest_ = 0;
-    // The running maximum covers the frames from runStart_ (a run's first frame, or the first
-    // frame after a clear) to the latest.
-    uint64_t runStart_ = 0;
-    double runMaximum_ = 0.0;
-    // Maximum of the whole runs strictly between the run holding betweenFrom_ and runStart_.
-    uint64_t betweenFrom_ = 0;
-    uint64_t betweenTo_ = 0;
-    double betweenMaximum_ = 0.0;
-};
-
 // Look-ahead peak limiter: the processed signal waits lookAhead frames in a ring while a
 // sliding maximum over the window ahead sets the gain (instant attack, 100 ms release), so
 // the gain has fallen before a peak leaves; a final clamp bounds the output at the ceiling.
@@ -68,7 +33,7 @@ public:
     void process(double* left, double* right, double* gain, const double* ceilingDb,
                  uint64_t counter, uint32_t n) noexcept;
 
-    // Clears the ring (up to counter), window maximum, detector and gain; the blend stays.
+    // Clears the ring (up to counter), queue, detector and gain; the blend stays.
     void clear(uint64_t counter) noexcept;
     // Jumps the blend (and its target until the next block) to a value.
     void setBlend(double blend) noexcept { blend_ = blendTarget_ = blend; }
@@ -97,8 +62,12 @@ private:
     double cachedOffsetDb_ = -1.0;
     double ceilingLinear_ = 1.0;
     StereoRing processed_;
-    // Window of at most 1953 frames: fits the ring.
-    WindowMaximum windowMaximum_;
+    // Monotone queue of (value, stamp): the window maximum in amortised constant time. Never
+    // holds more than window + 1 <= 1953 entries, so the fixed 4096 slots suffice.
+    double queueValues_[StereoRing::kSize] = {};
+    uint64_t queueStamps_[StereoRing::kSize] = {};
+    uint64_t head_ = 0;
+    uint64_t tail_ = 0;
     TruePeak detector_;
 };
 
