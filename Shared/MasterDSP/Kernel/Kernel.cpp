@@ -187,8 +187,11 @@ void Kernel::runInputStage(const float* left, const float* right, uint32_t n, ui
     // Input gain, shelves, width, spectrum capture.
     const double k = sampleSmoothing_;
     const double inputTarget = chainTargets_[KMInputGain].load(std::memory_order_relaxed);
+    // Input gain and width at their targets stay there for the chunk: their steps are skipped.
+    const bool gliding = !glideSettled(smoothed_[KMInputGain], inputTarget) ||
+                         !glideSettled(smoothedWidth_, widthTarget_);
     for (uint32_t i = 0; i < n; ++i) {
-        smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
+        if (gliding) smoothed_[KMInputGain] += k * (inputTarget - smoothed_[KMInputGain]);
         double l = left[i], r = right[i];
         if (!std::isfinite(l)) l = 0.0;
         if (!std::isfinite(r)) r = 0.0;
@@ -204,7 +207,7 @@ void Kernel::runInputStage(const float* left, const float* right, uint32_t n, ui
         StereoLanes x{l * inputFactor_, r * inputFactor_};
         x = highShelf_.process(lowShelf_.process(x));
 
-        smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
+        if (gliding) smoothedWidth_ += k * (widthTarget_ - smoothedWidth_);
         const double mid = (x[0] + x[1]) / 2.0;
         const double side = (x[0] - x[1]) / 2.0 * smoothedWidth_;
         buffers.left[i] = mid + side;
@@ -314,6 +317,11 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
     outputLoudness_.process(buffers.left, channels() == 1 ? silence : buffers.right, n);
     const double k = sampleSmoothing_;
     const bool match = auditionMatch_.load(std::memory_order_relaxed);
+    // Without the level match both gains head for 1; once they and the mono blend sit at their
+    // targets, their steps change nothing for the chunk and are skipped.
+    const bool gliding = match || !glideSettled(dryGain_, 1.0) ||
+                         !glideSettled(processedGain_, 1.0) ||
+                         !glideSettled(smoothedMono_, monoTarget_);
     for (uint32_t i = 0; i < n; ++i) {
         const double yLeft = buffers.left[i], yRight = buffers.right[i];
         correlationLL_ += correlationSmoothing_ * (yLeft * yLeft - correlationLL_);
@@ -330,22 +338,24 @@ void Kernel::runOutputStage(float* left, float* right, uint32_t n, uint64_t firs
             powerSmoothing_ * ((dryLeft * dryLeft + dryRight * dryRight) / 2.0 - dryPower_);
         processedPower_ +=
             powerSmoothing_ * ((yLeft * yLeft + yRight * yRight) / 2.0 - processedPower_);
-        double dryGainTarget = 1.0, processedGainTarget = 1.0;
-        if (match && dryPower_ > 1e-12 && processedPower_ > 1e-12) {
-            // Turn the louder path down to the quieter one.
-            const double quieter = std::min(dryPower_, processedPower_);
-            dryGainTarget = std::sqrt(quieter / dryPower_);
-            processedGainTarget = std::sqrt(quieter / processedPower_);
+        if (gliding) {
+            double dryGainTarget = 1.0, processedGainTarget = 1.0;
+            if (match && dryPower_ > 1e-12 && processedPower_ > 1e-12) {
+                // Turn the louder path down to the quieter one.
+                const double quieter = std::min(dryPower_, processedPower_);
+                dryGainTarget = std::sqrt(quieter / dryPower_);
+                processedGainTarget = std::sqrt(quieter / processedPower_);
+            }
+            dryGain_ += gainSmoothing_ * (dryGainTarget - dryGain_);
+            processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
+            smoothedMono_ += k * (monoTarget_ - smoothedMono_);
         }
-        dryGain_ += gainSmoothing_ * (dryGainTarget - dryGain_);
-        processedGain_ += gainSmoothing_ * (processedGainTarget - processedGain_);
 
         const double b = buffers.bypass[i];
         float outLeft =
             static_cast<float>((1.0 - b) * yLeft * processedGain_ + b * dryLeft * dryGain_);
         float outRight =
             static_cast<float>((1.0 - b) * yRight * processedGain_ + b * dryRight * dryGain_);
-        smoothedMono_ += k * (monoTarget_ - smoothedMono_);
         if (smoothedMono_ != 0.0) {
             const double m = smoothedMono_;
             // Halves first: the same float sum as (L + R) / 2, without overflowing.
