@@ -79,9 +79,7 @@ void ParametricBand::beginBlock(double k) noexcept {
 void ParametricBand::cacheDynamicThresholds() noexcept {
     const float threshold = targets.threshold.load(std::memory_order_acquire);
     const float maxReduction = targets.maxReduction.load(std::memory_order_acquire);
-    if (threshold == cachedThreshold_ && maxReduction == cachedMaxReduction_) return;
-    cachedThreshold_ = threshold;
-    cachedMaxReduction_ = maxReduction;
+    if (threshold == thresholdDb_ && maxReduction == maxReductionDb_) return;
     thresholdDb_ = threshold;
     maxReductionDb_ = maxReduction;
     thresholdPower_ = std::pow(10.0, threshold / 10.0);

@@ -119,10 +119,10 @@ private:
 
     double cachedBellGainDb_ = 0.0, cachedBellAmplitude_ = 1.0;
 
-    // Power thresholds of the dynamic gain computer, cached for the last settings read.
-    float cachedThreshold_ = 1.0f, cachedMaxReduction_ = -1.0f;
+    // The dynamic gain computer's settings as last read (widened once, not per frame) and
+    // their power thresholds.
+    double thresholdDb_ = 1.0, maxReductionDb_ = -1.0;
     double thresholdPower_ = 0.0, fullReductionPower_ = 0.0;
-    double thresholdDb_ = 1.0, maxReductionDb_ = -1.0; // the settings widened once, not per frame
 };
 
 } // namespace kovix::dsp
