@@ -12,7 +12,7 @@ namespace kovix::app {
 
 namespace {
 
-workflow::FileServices applicationFiles(std::shared_ptr<DialogFilePanels> panels) {
+workflow::FileServices applicationFiles(std::shared_ptr<view::DialogFilePanels> panels) {
     workflow::FileServices files;
     files.panels = std::move(panels);
     return files;
@@ -20,9 +20,9 @@ workflow::FileServices applicationFiles(std::shared_ptr<DialogFilePanels> panels
 
 } // namespace
 
-MasterApp::MasterApp() : MasterApp(std::make_shared<DialogFilePanels>()) {}
+MasterApp::MasterApp() : MasterApp(std::make_shared<view::DialogFilePanels>()) {}
 
-MasterApp::MasterApp(std::shared_ptr<DialogFilePanels> panels)
+MasterApp::MasterApp(std::shared_ptr<view::DialogFilePanels> panels)
     : loop_(std::make_shared<workflow::QtMainLoop>()),
       model_(std::make_unique<workflow::MasterModel>(loop_, nullptr, applicationFiles(panels))),
       window_(std::make_unique<view::MasterView>(*model_)) {

@@ -18,12 +18,11 @@ class MasterModel;
 } // namespace kovix::workflow
 
 namespace kovix::view {
+class DialogFilePanels;
 class MasterView;
-}
+} // namespace kovix::view
 
 namespace kovix::app {
-
-class DialogFilePanels;
 
 class MasterApp final : public QObject {
     Q_OBJECT
@@ -46,7 +45,7 @@ public:
     void present(const PackagePaths& packages);
 
 private:
-    explicit MasterApp(std::shared_ptr<DialogFilePanels> panels);
+    explicit MasterApp(std::shared_ptr<view::DialogFilePanels> panels);
 
     std::shared_ptr<workflow::MainLoop> loop_;
     std::unique_ptr<workflow::MasterModel> model_;

@@ -102,7 +102,7 @@ void MasterViewController::loadView(unsigned long parentWindow) {
 }
 
 void MasterViewController::installView() {
-    auto panels = std::make_shared<app::DialogFilePanels>();
+    auto panels = std::make_shared<view::DialogFilePanels>();
     workflow::FileServices files;
     files.panels = panels;
     model_ = std::make_unique<workflow::MasterModel>(loop_, unit_, std::move(files));

@@ -98,10 +98,10 @@ public:
     double position() const noexcept { return position_; }
     double duration() const noexcept { return duration_; }
     // The master, or the selected stem in stem mode.
-    const view::PlaybackReadout& readout() const noexcept { return readout_; }
+    const readouts::PlaybackReadout& readout() const noexcept { return readout_; }
     // The stem sum.
-    const view::PlaybackReadout& sumReadout() const noexcept { return sumReadout_; }
-    const view::PluginSignalReadout& signalReadout() const noexcept { return signalReadout_; }
+    const readouts::PlaybackReadout& sumReadout() const noexcept { return sumReadout_; }
+    const readouts::PluginSignalReadout& signalReadout() const noexcept { return signalReadout_; }
     const audiounit::MasterAudioUnit* unit() const noexcept { return unit_.get(); }
 
     // ---- What is being edited
@@ -304,9 +304,9 @@ private:
     double position_ = 0;
     double duration_ = 0;
     bool startingPlayback_ = false;
-    view::PlaybackReadout readout_;
-    view::PlaybackReadout sumReadout_;
-    view::PluginSignalReadout signalReadout_;
+    readouts::PlaybackReadout readout_;
+    readouts::PlaybackReadout sumReadout_;
+    readouts::PluginSignalReadout signalReadout_;
     std::uint64_t lastParameterRevision_ = 0;
     std::optional<models::Uuid> selectedStemID_;
 

@@ -262,7 +262,7 @@ void MasterModel::pollStemPreview() {
     duration_ = stemPreview_->duration();
     const bool playing = stemPreview_->isPlaying();
     const auto& cache = stemPreview_->cache();
-    const auto feed = [&](view::PlaybackReadout& readout, KMKernel* kernel, bool bands) {
+    const auto feed = [&](readouts::PlaybackReadout& readout, KMKernel* kernel, bool bands) {
         std::optional<std::vector<float>> spectrum;
         if (bands && playing) {
             const auto levels = models::readSpectrum(kernel);

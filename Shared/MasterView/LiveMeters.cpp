@@ -20,7 +20,7 @@ constexpr double kFullReductionDb = 12;
 
 } // namespace
 
-LiveMeters::LiveMeters(const PlaybackReadout& readout, const QString& label, bool hasLimiter,
+LiveMeters::LiveMeters(const readouts::PlaybackReadout& readout, const QString& label, bool hasLimiter,
                        QWidget* parent)
     : QWidget(parent),
       readout_(readout),
@@ -64,7 +64,7 @@ LiveMeters::LiveMeters(const PlaybackReadout& readout, const QString& label, boo
     column->addLayout(loudness);
     column->addWidget(truePeak_);
 
-    connect(&readout_, &PlaybackReadout::snapshotChanged, this, &LiveMeters::refresh);
+    connect(&readout_, &readouts::PlaybackReadout::snapshotChanged, this, &LiveMeters::refresh);
     refresh();
 }
 
@@ -80,7 +80,7 @@ void LiveMeters::setHasLimiter(bool hasLimiter) {
 }
 
 void LiveMeters::refresh() {
-    const PlaybackReadout::Snapshot& snapshot = readout_.snapshot();
+    const readouts::PlaybackReadout::Snapshot& snapshot = readout_.snapshot();
     // The output peak always shows its number, -180.0 dBFS included.
     peakMeter_->setReading(fixedDecimals(snapshot.peak, 1) + QStringLiteral(" dBFS"),
                            (snapshot.peak + kPeakBarRangeDb) / kPeakBarRangeDb);

@@ -8,11 +8,14 @@
 
 class QLabel;
 
+namespace kovix::readouts {
+class PlaybackReadout;
+}
+
 namespace kovix::view {
 
 class BarMeter;
 class MiddleElidedLabel;
-class PlaybackReadout;
 
 class LiveMeters final : public QWidget {
     Q_OBJECT
@@ -21,7 +24,7 @@ public:
     // label: what the RMS text names ("Master", a stem's name); hasLimiter: whether the measured
     // chain ends in the master limiter (false while a stem is edited), which the reduction
     // bar's tooltip tells.
-    explicit LiveMeters(const PlaybackReadout& readout,
+    explicit LiveMeters(const readouts::PlaybackReadout& readout,
                         const QString& label = QStringLiteral("Master"), bool hasLimiter = true,
                         QWidget* parent = nullptr);
 
@@ -31,7 +34,7 @@ public:
 private:
     void refresh();
 
-    const PlaybackReadout& readout_;
+    const readouts::PlaybackReadout& readout_;
     QString label_;
     BarMeter* peakMeter_;
     BarMeter* reductionMeter_;

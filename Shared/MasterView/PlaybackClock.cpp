@@ -16,11 +16,11 @@ QString twoDigits(std::int64_t value) {
 
 } // namespace
 
-PlaybackClock::PlaybackClock(const PlaybackReadout& readout, bool starting, QWidget* parent)
+PlaybackClock::PlaybackClock(const readouts::PlaybackReadout& readout, bool starting, QWidget* parent)
     : QLabel(parent), readout_(readout), starting_(starting) {
     setFont(clockFont());
     setTextColour(*this, secondaryText());
-    connect(&readout_, &PlaybackReadout::snapshotChanged, this, &PlaybackClock::refresh);
+    connect(&readout_, &readouts::PlaybackReadout::snapshotChanged, this, &PlaybackClock::refresh);
     refresh();
 }
 
@@ -44,7 +44,7 @@ void PlaybackClock::refresh() {
         setText(QStringLiteral("Startet …"));
         return;
     }
-    const PlaybackReadout::Snapshot& snapshot = readout_.snapshot();
+    const readouts::PlaybackReadout::Snapshot& snapshot = readout_.snapshot();
     setText(clock(snapshot.position) + QStringLiteral(" / ") + clock(snapshot.duration));
 }
 

@@ -4,15 +4,17 @@
 
 #include <QLabel>
 
-namespace kovix::view {
-
+namespace kovix::readouts {
 class PlaybackReadout;
+}
+
+namespace kovix::view {
 
 class PlaybackClock final : public QLabel {
     Q_OBJECT
 
 public:
-    explicit PlaybackClock(const PlaybackReadout& readout, bool starting = false,
+    explicit PlaybackClock(const readouts::PlaybackReadout& readout, bool starting = false,
                            QWidget* parent = nullptr);
 
     void setStarting(bool starting);
@@ -25,7 +27,7 @@ public:
 private:
     void refresh();
 
-    const PlaybackReadout& readout_;
+    const readouts::PlaybackReadout& readout_;
     bool starting_;
 };
 

@@ -11,7 +11,7 @@
 
 namespace kovix::view {
 
-PluginSignalIndicator::PluginSignalIndicator(const PluginSignalReadout& readout, QWidget* parent)
+PluginSignalIndicator::PluginSignalIndicator(const readouts::PluginSignalReadout& readout, QWidget* parent)
     : QWidget(parent),
       readout_(readout),
       dot_(new StatusDot(this)),
@@ -44,13 +44,13 @@ PluginSignalIndicator::PluginSignalIndicator(const PluginSignalReadout& readout,
     row->addWidget(text_, 1, Qt::AlignVCenter);
     row->addWidget(peak_, 0, Qt::AlignVCenter);
 
-    connect(&readout_, &PluginSignalReadout::snapshotChanged, this,
+    connect(&readout_, &readouts::PluginSignalReadout::snapshotChanged, this,
             &PluginSignalIndicator::refresh);
     refresh();
 }
 
 void PluginSignalIndicator::refresh() {
-    const PluginSignalReadout::Snapshot& snapshot = readout_.snapshot();
+    const readouts::PluginSignalReadout::Snapshot& snapshot = readout_.snapshot();
     dot_->setColour(snapshot.error ? warningOrange() : snapshot.active ? accent() : idleGray());
     text_->setText(snapshot.text);
     peak_->setText(levelOrDash(snapshot.peak, 1, QStringLiteral("dBFS")));

@@ -7,21 +7,23 @@
 
 class QLabel;
 
-namespace kovix::view {
-
+namespace kovix::readouts {
 class PluginSignalReadout;
+}
+
+namespace kovix::view {
 class StatusDot;
 
 class PluginSignalIndicator final : public QWidget {
     Q_OBJECT
 
 public:
-    explicit PluginSignalIndicator(const PluginSignalReadout& readout, QWidget* parent = nullptr);
+    explicit PluginSignalIndicator(const readouts::PluginSignalReadout& readout, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    const PluginSignalReadout& readout_;
+    const readouts::PluginSignalReadout& readout_;
     StatusDot* dot_;
     QLabel* text_;
     QLabel* peak_;

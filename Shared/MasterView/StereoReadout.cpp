@@ -13,11 +13,11 @@ constexpr float kMonoRiskCorrelation = -0.2f;
 
 } // namespace
 
-StereoReadout::StereoReadout(const PlaybackReadout& readout, QWidget* parent)
+StereoReadout::StereoReadout(const readouts::PlaybackReadout& readout, QWidget* parent)
     : QLabel(parent), readout_(readout) {
     setCaptionStyle(*this);
     setToolTip(QString::fromUtf8(tooltip::meters::kStereoCorrelation));
-    connect(&readout_, &PlaybackReadout::snapshotChanged, this, &StereoReadout::refresh);
+    connect(&readout_, &readouts::PlaybackReadout::snapshotChanged, this, &StereoReadout::refresh);
     refresh();
 }
 

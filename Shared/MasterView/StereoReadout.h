@@ -4,20 +4,22 @@
 
 #include <QLabel>
 
-namespace kovix::view {
-
+namespace kovix::readouts {
 class PlaybackReadout;
+}
+
+namespace kovix::view {
 
 class StereoReadout final : public QLabel {
     Q_OBJECT
 
 public:
-    explicit StereoReadout(const PlaybackReadout& readout, QWidget* parent = nullptr);
+    explicit StereoReadout(const readouts::PlaybackReadout& readout, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    const PlaybackReadout& readout_;
+    const readouts::PlaybackReadout& readout_;
 };
 
 } // namespace kovix::view

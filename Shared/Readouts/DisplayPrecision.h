@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace kovix::view {
+namespace kovix::readouts {
 
 // Multiplies, rounds half away from zero and divides, each step in 32-bit arithmetic: a tie is
 // decided on the float product (-0.25 gives -0.3), not on the decimal text. NaN and infinities
@@ -20,4 +20,4 @@ inline float roundedToHundredth(float value) noexcept {
     return roundedToStep(value, 100.0f);
 }
 
-} // namespace kovix::view
+} // namespace kovix::readouts

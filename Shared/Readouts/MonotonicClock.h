@@ -5,7 +5,7 @@
 #include <chrono>
 #include <functional>
 
-namespace kovix::view {
+namespace kovix::readouts {
 
 using MonotonicClock = std::function<std::chrono::steady_clock::time_point()>;
 
@@ -13,4 +13,4 @@ inline MonotonicClock systemMonotonicClock() {
     return [] { return std::chrono::steady_clock::now(); };
 }
 
-} // namespace kovix::view
+} // namespace kovix::readouts

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <utility>
 
-namespace kovix::view {
+namespace kovix::readouts {
 
 PlaybackReadout::PlaybackReadout(QObject* parent) : QObject(parent) {}
 
@@ -31,4 +31,4 @@ void PlaybackReadout::update(float peak, float reduction, double position, doubl
     emit snapshotChanged();
 }
 
-} // namespace kovix::view
+} // namespace kovix::readouts

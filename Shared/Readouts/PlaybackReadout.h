@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-namespace kovix::view {
+namespace kovix::readouts {
 
 class PlaybackReadout final : public QObject {
     Q_OBJECT
@@ -51,4 +51,4 @@ private:
     Snapshot snapshot_;
 };
 
-} // namespace kovix::view
+} // namespace kovix::readouts

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace kovix::view {
+namespace kovix::readouts {
 namespace {
 
 // A frame counter standing still for longer than this means the host paused the audio stream.
@@ -46,4 +46,4 @@ void PluginSignalReadout::update(std::uint64_t frames, float peak, std::int32_t 
     emit snapshotChanged();
 }
 
-} // namespace kovix::view
+} // namespace kovix::readouts

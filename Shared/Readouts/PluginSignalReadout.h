@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-namespace kovix::view {
+namespace kovix::readouts {
 
 class PluginSignalReadout final : public QObject {
     Q_OBJECT
@@ -48,4 +48,4 @@ private:
     std::chrono::steady_clock::time_point lastAdvance_{};
 };
 
-} // namespace kovix::view
+} // namespace kovix::readouts

@@ -11,7 +11,7 @@
 #include <QPushButton>
 #include <QTimer>
 
-using kovix::app::DialogFilePanels;
+using kovix::view::DialogFilePanels;
 using kovix::workflow::PanelKind;
 using kovix::workflow::PanelRequest;
 

@@ -35,7 +35,7 @@ TEST(Poll, FeedsTheReadoutsTenTimesASecond) {
     PluginFixture f;
     f.allocate(48000, 2);
     f.makeModel();
-    QSignalSpy published(&f.model->readout(), &view::PlaybackReadout::snapshotChanged);
+    QSignalSpy published(&f.model->readout(), &readouts::PlaybackReadout::snapshotChanged);
     EXPECT_EQ(f.model->signalReadout().snapshot().text, "Warte auf Audio aus der DAW");
 
     float previousPeak = -180;
@@ -84,12 +84,12 @@ TEST(Poll, ShowsWholeSecondsOfALiveAnalysisOnlyWhenTheyChange) {
 
 TEST(Poll, ApplicationFeedsOnlyTheMasterReadoutFromItsMeterFields) {
     AppFixture f;
-    QSignalSpy published(&f.model->readout(), &view::PlaybackReadout::snapshotChanged);
+    QSignalSpy published(&f.model->readout(), &readouts::PlaybackReadout::snapshotChanged);
     f.advance(1s);
     // Not measured: -180 dB levels, no reduction, correlation 1, no dynamic bands or spectrum.
-    EXPECT_EQ(f.model->readout().snapshot(), view::PlaybackReadout::Snapshot());
+    EXPECT_EQ(f.model->readout().snapshot(), readouts::PlaybackReadout::Snapshot());
     EXPECT_EQ(published.count(), 0);
-    EXPECT_EQ(f.model->signalReadout().snapshot(), view::PluginSignalReadout::Snapshot());
+    EXPECT_EQ(f.model->signalReadout().snapshot(), readouts::PluginSignalReadout::Snapshot());
 }
 
 TEST(Poll, StopsWithTheModel) {

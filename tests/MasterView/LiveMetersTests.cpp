@@ -12,7 +12,7 @@
 #include <limits>
 
 using kovix::view::LiveMeters;
-using kovix::view::PlaybackReadout;
+using kovix::readouts::PlaybackReadout;
 namespace tooltip = kovix::view::tooltip;
 
 namespace {

@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-namespace kovix::view {
+namespace kovix::readouts {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -150,4 +150,4 @@ TEST(PlaybackReadout, PublishesAReadingHoldingNaNOnEveryUpdate) {
 }
 
 } // namespace
-} // namespace kovix::view
+} // namespace kovix::readouts

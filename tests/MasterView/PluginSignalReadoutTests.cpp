@@ -5,7 +5,7 @@
 
 #include <chrono>
 
-namespace kovix::view {
+namespace kovix::readouts {
 namespace {
 
 using namespace std::chrono_literals;
@@ -118,4 +118,4 @@ TEST_F(PluginSignalReadoutTest, PublishesOnlyWhenTheSnapshotChanges) {
 }
 
 } // namespace
-} // namespace kovix::view
+} // namespace kovix::readouts

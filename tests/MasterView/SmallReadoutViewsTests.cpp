@@ -14,9 +14,9 @@
 #include <limits>
 
 using kovix::view::PlaybackClock;
-using kovix::view::PlaybackReadout;
+using kovix::readouts::PlaybackReadout;
 using kovix::view::PluginSignalIndicator;
-using kovix::view::PluginSignalReadout;
+using kovix::readouts::PluginSignalReadout;
 using kovix::view::StereoReadout;
 namespace tooltip = kovix::view::tooltip;
 namespace test = kovix::view::test;

@@ -7,13 +7,13 @@
 
 namespace kovix::view::eq {
 
-DynamicBandReadout::DynamicBandReadout(const PlaybackReadout& readout, QWidget* parent)
+DynamicBandReadout::DynamicBandReadout(const readouts::PlaybackReadout& readout, QWidget* parent)
     : QLabel(parent), readout_(readout) {
     setObjectName(QStringLiteral("dynamicReadout"));
     setCaptionStyle(*this);
     setTextColour(*this, secondaryText());
     setToolTip(QString::fromUtf8(tooltip::eq::kDynamicReadout));
-    connect(&readout, &PlaybackReadout::snapshotChanged, this, &DynamicBandReadout::showReading);
+    connect(&readout, &readouts::PlaybackReadout::snapshotChanged, this, &DynamicBandReadout::showReading);
     showReading();
 }
 

@@ -5,7 +5,7 @@
 
 #include <QLabel>
 
-namespace kovix::view {
+namespace kovix::readouts {
 class PlaybackReadout;
 }
 
@@ -15,14 +15,14 @@ class DynamicBandReadout final : public QLabel {
     Q_OBJECT
 
 public:
-    DynamicBandReadout(const PlaybackReadout& readout, QWidget* parent = nullptr);
+    DynamicBandReadout(const readouts::PlaybackReadout& readout, QWidget* parent = nullptr);
 
     void setBand(int band);
 
 private:
     void showReading();
 
-    const PlaybackReadout& readout_;
+    const readouts::PlaybackReadout& readout_;
     int band_ = 0;
 };
 

@@ -70,7 +70,7 @@ EqualizerPanel::EqualizerPanel(workflow::MasterModel& model, QWidget* parent)
     bridge_->watch(&model, &workflow::MasterModel::sessionChanged);
     bridge_->watch(&model, &workflow::MasterModel::selectedStemIDChanged);
     // A new spectrum repaints the plot, whose cached curves make that cheap.
-    connect(&model.readout(), &PlaybackReadout::snapshotChanged, plot_,
+    connect(&model.readout(), &readouts::PlaybackReadout::snapshotChanged, plot_,
             qOverload<>(&QWidget::update));
     refresh();
 }

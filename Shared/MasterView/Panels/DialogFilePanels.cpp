@@ -7,7 +7,7 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
-namespace kovix::app {
+namespace kovix::view {
 namespace {
 
 using workflow::PanelKind;
@@ -116,4 +116,4 @@ std::optional<std::filesystem::path> DialogFilePanels::save(const workflow::Pane
     return pathOf(file);
 }
 
-} // namespace kovix::app
+} // namespace kovix::view

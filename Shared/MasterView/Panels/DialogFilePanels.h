@@ -16,7 +16,7 @@
 
 class QFileDialog;
 
-namespace kovix::app {
+namespace kovix::view {
 
 class DialogFilePanels final : public workflow::FilePanels {
 public:
@@ -41,4 +41,4 @@ private:
 // installed (the dialogs then stay English).
 bool installGermanQtTexts();
 
-} // namespace kovix::app
+} // namespace kovix::view
