@@ -163,7 +163,8 @@ private slots:
         ShownWindow shown(*fixture.model);
         auto* field = shown.view.findChild<QLineEdit*>(QStringLiteral("Eingang field"));
         QVERIFY(field);
-        shown.view.findChild<QScrollArea*>(QStringLiteral("cardScroll"))->ensureWidgetVisible(field);
+        shown.view.findChild<QScrollArea*>(QStringLiteral("cardScroll"))
+            ->ensureWidgetVisible(field);
         QTest::mouseClick(field, Qt::LeftButton);
         field->selectAll();
         QTest::keyClick(field, Qt::Key_Delete);
