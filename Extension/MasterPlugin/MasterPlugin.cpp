@@ -102,7 +102,6 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         *tail = &events_[i];
         tail = &events_[i].next;
     }
-    if (head) SentControls::publish();
 
     const bool inputConnected =
         std::all_of(inputs_.begin(), inputs_.begin() + channels_, [](auto p) { return p; });

@@ -10,11 +10,12 @@
 // sent and a count of run()'s sends. The save takes the word before it reads the port and looks
 // again after its write (settle): when run() sent in between, that send may have reached the
 // unit before the save's write, so the control is marked unsent and the next run sends the
-// port's value again. A send after the second look reaches the unit after the save's write,
-// because both sides put a sequentially consistent fence between the word and the unit's store.
+// port's value again. Both sides change the word only by read-modify-write operations
+// (acquire-release): a send after the save's second look reads what that look wrote, so the
+// save's write happens before the send reaches the unit, and the send stays.
 //
-// Threads: markSent, forget and publish belong to run() (real-time: no lock, no allocation);
-// snapshot and settle to the one thread that saves.
+// Threads: markSent and forget belong to run() (real-time: no lock, no allocation); snapshot
+// and settle to the one thread that saves.
 
 #include "PluginPorts.h"
 
@@ -42,14 +43,14 @@ public:
     Word current(std::uint32_t control) const noexcept {
         return words_[control].load(std::memory_order_relaxed);
     }
-    // Release: a save that sees the new word also sees the port value run() read.
+    // Before the value's event reaches the unit. Release: a save that sees the new word also
+    // sees the port value run() read.
     void markSent(std::uint32_t control, std::uint32_t bits) noexcept {
-        words_[control].store(next(current(control), bits), std::memory_order_release);
+        const Word word = Word{++sends_[control]} << 32 | bits;
+        words_[control].exchange(word, std::memory_order_acq_rel);
     }
     // The control's value is sent again at the next run.
     void forget(std::uint32_t control) noexcept { markSent(control, kNeverSent); }
-    // After marking, before the events reach the unit.
-    static void publish() noexcept { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
     // ---- The saving thread
     // Taken before the port is read: a word run() stored later shows in settle().
@@ -58,23 +59,20 @@ public:
     }
     // After the save wrote the control's value into the unit.
     void settle(std::uint32_t control, Word before) noexcept {
-        std::atomic_thread_fence(std::memory_order_seq_cst);
-        Word now = words_[control].load(std::memory_order_relaxed);
+        // A read-modify-write, not a load: a later send reads what it wrote.
+        Word now = words_[control].fetch_or(0, std::memory_order_acq_rel);
         if (now == before) return;
         // A failed exchange means run() sent once more after the look: that send stays.
-        words_[control].compare_exchange_strong(now, next(now, kNeverSent),
-                                                std::memory_order_relaxed);
+        words_[control].compare_exchange_strong(now, (now & ~Word{0xffffffffu}) | kNeverSent,
+                                                std::memory_order_acq_rel);
     }
 
 private:
     // A NaN payload no host writes: the control's value has to be sent at the next run.
     static constexpr std::uint32_t kNeverSent = 0x7fbadbadu;
 
-    static Word next(Word word, std::uint32_t bits) noexcept {
-        return ((word >> 32) + 1) << 32 | bits;
-    }
-
     std::array<std::atomic<Word>, kParameterPortCount> words_;
+    std::array<std::uint32_t, kParameterPortCount> sends_{}; // run() only
 };
 
 } // namespace kovix::plugin
