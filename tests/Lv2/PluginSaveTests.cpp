@@ -12,12 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
-#include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
-#include <vector>
 
 namespace kovix::plugin {
 namespace {

@@ -1,6 +1,6 @@
-// Space presses only the button the keyboard went to: a mouse click leaves the keyboard focus
-// where it was, so Space never repeats the click, while Tab still reaches every kind of button
-// the window makes, shows where it stands, and Space then presses it.
+// Space presses only the button the keyboard went to: a mouse click gives no button the keyboard
+// focus, so Space never repeats the click, while Tab still reaches every kind of button the
+// window makes, shows where it stands, and Space then presses it.
 #include "CardTestSupport.h"
 #include "MasterView.h"
 #include "SegmentedControl.h"
@@ -11,6 +11,8 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSignalSpy>
+
+#include <functional>
 
 using namespace kovix::view;
 using test::Situation;
