@@ -3,6 +3,7 @@
 #include "ParameterTable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -10,9 +11,6 @@
 namespace kovix::plugin {
 
 namespace {
-
-// A NaN payload no host writes: marks a control whose value has to be sent at the next run.
-constexpr std::uint32_t kNeverSent = 0x7fbadbadu;
 
 // The component codes the unit is made under ('aufx', 'kvxm', 'Kovx').
 constexpr platform::ComponentDescription kComponent{0x61756678u, 0x6b76786du, 0x4b6f7678u, 0, 0};
@@ -39,7 +37,6 @@ MasterPlugin::MasterPlugin(double sampleRate, std::uint32_t channels, std::uint3
     const auto parameters = audiounit::parameterDescriptions();
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i)
         addresses_[i] = parameters[i].spec.address;
-    for (auto& bits : sentBits_) bits.store(kNeverSent, std::memory_order_relaxed);
 }
 
 void MasterPlugin::connect(std::uint32_t port, void* data) noexcept {
@@ -75,10 +72,12 @@ void MasterPlugin::takeUnsentControls() {
     const auto& tree = *unit_->parameterTree();
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (!controls_[i]) continue;
-        const float value = *controls_[i];
-        if (std::bit_cast<std::uint32_t>(value) == sentBits_[i].load(std::memory_order_relaxed))
-            continue;
+        const SentControls::Word before = sent_.snapshot(i);
+        const float value = std::atomic_ref<float>(*const_cast<float*>(controls_[i]))
+                                .load(std::memory_order_relaxed);
+        if (SentControls::holds(before, std::bit_cast<std::uint32_t>(value))) continue;
         if (const auto* parameter = tree.parameter(addresses_[i])) parameter->setValue(value);
+        sent_.settle(i, before);
     }
 }
 
@@ -91,8 +90,8 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
         if (!controls_[i]) continue;
         const float value = *controls_[i];
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
-        if (bits == sentBits_[i].load(std::memory_order_relaxed)) continue;
-        sentBits_[i].store(bits, std::memory_order_relaxed);
+        if (SentControls::holds(sent_.current(i), bits)) continue;
+        sent_.markSent(i, bits);
         if (adopt) continue; // the restored state holds the truth
         events_[i] = {nullptr,
                       platform::AUEventSampleTimeImmediate,
@@ -123,7 +122,7 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
             // A failed render applies no events: send these controls again next time.
             if (done == 0)
                 for (auto* e = head; e; e = e->next)
-                    sentBits_[e - events_.data()].store(kNeverSent, std::memory_order_relaxed);
+                    sent_.forget(static_cast<std::uint32_t>(e - events_.data()));
             for (std::uint32_t c = 0; c < channels_; ++c)
                 if (outputs_[c]) std::fill_n(outputs_[c] + done, n, 0.0f);
         }

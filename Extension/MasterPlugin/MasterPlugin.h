@@ -17,12 +17,14 @@
 // - activate() is the unit's reset; restore (PluginState.h) runs on a host thread, never
 //   during run(); save may also run during run(), as LV2 allows. A save before the next run
 //   takes the control values that run would send into the unit first (takeUnsentControls), so
-//   the saved state holds what the host shows.
+//   the saved state holds what the host shows; a value run has sent is never replaced by an
+//   older one from a save (SentControls.h).
 // - The unit is shared with the plug-in's view, which may keep it after the plug-in is gone;
 //   the view lends the unit its main loop through viewLoop() while it is open.
 #include "LentScheduler.h"
 #include "MasterAudioUnit.h"
 #include "PluginPorts.h"
+#include "SentControls.h"
 
 #include <array>
 #include <atomic>
@@ -50,7 +52,7 @@ public:
     void adoptControlPorts() noexcept { adoptControls_.store(true, std::memory_order_relaxed); }
     // Control values changed since the last run, which that run has not sent yet, written to the
     // unit now; none while restored state is to be adopted. The next run sends them again,
-    // which changes nothing.
+    // which changes nothing. The ports are read atomically: the host may write them meanwhile.
     void takeUnsentControls();
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
@@ -70,9 +72,7 @@ private:
     double sampleTime_ = 0;
 
     std::array<const float*, kParameterPortCount> controls_{};
-    // Last value sent, bit for bit. Written by run() only; atomic (relaxed, as cheap as plain
-    // words) because a save may read it meanwhile.
-    std::array<std::atomic<std::uint32_t>, kParameterPortCount> sentBits_;
+    SentControls sent_;
     std::array<std::uint64_t, kParameterPortCount> addresses_{};
     std::array<platform::RenderEvent, kParameterPortCount> events_{};
     std::atomic<bool> adoptControls_{false};

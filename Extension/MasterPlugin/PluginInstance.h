@@ -20,7 +20,7 @@
 namespace kovix::plugin {
 
 inline constexpr std::uint64_t kInstanceMagic = 0x4b4f564958504c47; // "KOVIXPLG"
-inline constexpr std::uint32_t kInstanceLayout = 1;
+inline constexpr std::uint32_t kInstanceLayout = 2;
 
 struct PluginInstance {
     std::uint64_t magic = kInstanceMagic;

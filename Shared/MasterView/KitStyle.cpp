@@ -2,7 +2,9 @@
 
 #include "Look.h"
 
+#include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QWidget>
 
 // The kit's images live in a static library: nothing would pull them into the program unless
@@ -39,6 +41,9 @@ const QString& kitStyleSheet() {
     [[maybe_unused]] static const bool imagesLoaded = (loadKitImages(), true);
     static const QString sheet =
         QStringLiteral(
+            // Buttons take the keyboard focus from Tab only: one that a click had focused
+            // would be pressed again by the next Space.
+            "QAbstractButton { qproperty-focusPolicy: TabFocus; }"
             "kovix--view--CardFrame { background-color: %1; border: 1px solid %2;"
             " border-radius: 10px; }"
             "kovix--view--CardFrame > QLabel#cardHeading { color: %3; }"
@@ -108,6 +113,17 @@ void setPrimaryLook(QWidget& widget, bool primary) {
     widget.style()->unpolish(&widget);
     widget.style()->polish(&widget);
     widget.update();
+}
+
+void paintFocusFrame(QPainter& painter, const QWidget& button, const QRect& rect) {
+    if (!button.hasFocus()) return;
+    QStyleOptionFocusRect option;
+    option.initFrom(&button);
+    option.rect = rect;
+    option.backgroundColor = button.palette().color(QPalette::Window);
+    painter.save();
+    button.style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, &button);
+    painter.restore();
 }
 
 } // namespace kovix::view

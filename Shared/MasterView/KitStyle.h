@@ -1,5 +1,6 @@
 // The looks of the card frame, the titled button, the segmented picker and Qt's own checkboxes,
-// scroll bars and fields inside the window, in one style sheet
+// scroll bars and fields inside the window, and the keyboard focus of every button below a
+// widget that carries it (from Tab only, never from a click), in one style sheet
 // keyed on the dynamic property `primary`, which tests read back. Each kit widget applies the
 // sheet to itself, so it looks the same wherever it is placed. Main thread only.
 #pragma once
@@ -7,6 +8,8 @@
 #include <QColor>
 #include <QString>
 
+class QPainter;
+class QRect;
 class QWidget;
 
 namespace kovix::view {
@@ -22,5 +25,9 @@ void setFieldLook(QWidget& field, int height);
 
 // Sets the `primary` property and restyles the widget when the value changes.
 void setPrimaryLook(QWidget& widget, bool primary);
+
+// The style's keyboard focus frame, the one Qt's own buttons show, painted by a button that paints
+// itself: drawn inside `rect` while the button holds the focus it took from the keyboard.
+void paintFocusFrame(QPainter& painter, const QWidget& button, const QRect& rect);
 
 } // namespace kovix::view

@@ -52,6 +52,11 @@ MasterView::MasterView(workflow::MasterModel& model, QWidget* parent)
     setAutoFillBackground(true);
     // Qt's own controls of the window (scroll bars, checkboxes, fields) in the kit's look.
     setStyleSheet(kitStyleSheet());
+    // The keyboard focus starts here, not on the first button of the window, and a click on a
+    // button (which takes no focus) moves it back here: Space then presses no button the user
+    // did not go to with Tab.
+    setFocusPolicy(Qt::ClickFocus);
+    setFocus(Qt::OtherFocusReason);
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

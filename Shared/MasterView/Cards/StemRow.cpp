@@ -45,7 +45,6 @@ QPushButton* plainButton(int width, const QString& objectName, const QString& he
     button->setFixedSize(width, 30);
     button->setFlat(true);
     button->setToolTip(help);
-    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -145,7 +144,6 @@ QToolButton* StemRow::toggle(const QString& caption, const QString& objectName,
     button->setFont(fontOfSize(QStringLiteral("DejaVu Sans"), 9));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setIconSize({12, 12});
-    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -158,9 +156,11 @@ void StemRow::showToggle(QToolButton* button, const QString& symbol, bool active
     button->setIcon(symbolIcon(symbol, foreground));
     button->setStyleSheet(
         QStringLiteral("QToolButton { background-color: %1; border: none; border-radius: 5px;"
-                       " color: %2; padding: 1px; }")
+                       " color: %2; padding: 1px; }"
+                       // The focus from Tab as a frame: the sheet replaces the style's own.
+                       "QToolButton:focus { border: 1px solid %3; padding: 0px; }")
             .arg(active ? fill(accent(), 0.25) : fill(QColor(255, 255, 255), 0.05),
-                 fill(foreground, foreground.alphaF())));
+                 fill(foreground, foreground.alphaF()), fill(accent(), 0.45)));
 }
 
 void StemRow::showName() {

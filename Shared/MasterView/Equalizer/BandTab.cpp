@@ -1,6 +1,7 @@
 #include "BandTab.h"
 
 #include "BandColors.h"
+#include "KitStyle.h"
 #include "Look.h"
 #include "Tooltips.h"
 
@@ -52,6 +53,7 @@ void BandTab::paintEvent(QPaintEvent*) {
     painter.setPen(isEnabled() ? primaryText() : tertiaryText());
     painter.drawText(QRectF(left + 13, 0, textWidth + 2, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, text());
+    paintFocusFrame(painter, *this, rect().adjusted(2, 2, -2, -2));
 }
 
 } // namespace kovix::view::eq

@@ -1,6 +1,7 @@
 #include "FramedButton.h"
 
 #include "EQLook.h"
+#include "KitStyle.h"
 #include "SymbolIcon.h"
 
 #include <QPainter>
@@ -69,6 +70,7 @@ void FramedButton::paintEvent(QPaintEvent*) {
     painter.setPen(foreground);
     painter.drawText(QRectF(left + iconWidth, 0, textWidth + 1, height()),
                      Qt::AlignVCenter | Qt::AlignLeft, shown);
+    paintFocusFrame(painter, *this, rect().adjusted(2, 2, -2, -2));
 }
 
 } // namespace kovix::view::eq
