@@ -1,5 +1,7 @@
 #include "InstanceChannel.h"
 
+#include "StartupCleanup.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
@@ -95,6 +97,7 @@ InstanceChannel::Start InstanceChannel::start(const PackagePaths& packages) {
     // Without the lock, whoever holds it may be about to listen: leave the socket to it. A
     // lock file that cannot be made leaves only the plain check (a folder we cannot write).
     if (lock.state() == LaunchLock::State::takenByAnother) return Start::alone;
+    if (lock.state() == LaunchLock::State::held) removeLeftoversOfEndedInstances();
     return listen() ? Start::listening : Start::alone;
 }
 

@@ -23,9 +23,11 @@ void syncFolder(const std::filesystem::path& folder) noexcept {
 
 } // namespace
 
-void replaceOrMove(const std::filesystem::path& from, const std::filesystem::path& to) {
+void replaceOrMove(const std::filesystem::path& from, const std::filesystem::path& to,
+                   const std::filesystem::path& shownAs) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
-        throw posixError(errno, "Die Datei " + quotedName(to) + " konnte nicht gesichert werden.");
+        throw posixError(
+            errno, "Die Datei " + quotedName(to, shownAs) + " konnte nicht gesichert werden.");
     syncFolder(to.parent_path());
 }
 
@@ -34,12 +36,15 @@ void removeItem(const std::filesystem::path& path) noexcept {
     std::filesystem::remove_all(path, ignored);
 }
 
-void createFolder(const std::filesystem::path& path) {
+void createFolder(const std::filesystem::path& path, const std::filesystem::path& shownAs) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
-    if (error)
-        throw posixError(error.value(),
-                         "Der Ordner " + quotedName(path) + " konnte nicht angelegt werden.");
+    if (error) throw folderCreationError(error.value(), shownAs.empty() ? path : shownAs);
+}
+
+DomainError folderCreationError(int errorNumber, const std::filesystem::path& shownAs) {
+    return posixError(errorNumber,
+                      "Der Ordner " + quotedName(shownAs) + " konnte nicht angelegt werden.");
 }
 
 std::filesystem::path temporaryFolder() {
@@ -54,8 +59,12 @@ std::filesystem::path chosenItem(const std::filesystem::path& path) {
     return item;
 }
 
-std::string quotedName(const std::filesystem::path& path) {
-    return "„" + chosenItem(path).filename().string() + "“";
+std::string shownName(const std::filesystem::path& path, const std::filesystem::path& shownAs) {
+    return chosenItem(shownAs.empty() ? path : shownAs).filename().string();
+}
+
+std::string quotedName(const std::filesystem::path& path, const std::filesystem::path& shownAs) {
+    return "„" + shownName(path, shownAs) + "“";
 }
 
 bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) noexcept {

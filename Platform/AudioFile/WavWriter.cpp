@@ -1,12 +1,14 @@
 #include "WavWriter.h"
 
 #include "DomainError.h"
+#include "FileOperations.h"
 
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace kovix::platform {
@@ -15,10 +17,10 @@ namespace {
 
 class SndfileWavWriter final : public WavWriter {
 public:
-    SndfileWavWriter(SNDFILE* file, const WavFormat& format, std::filesystem::path path)
+    SndfileWavWriter(SNDFILE* file, const WavFormat& format, std::string shownName)
         : file_(file),
           format_(format),
-          path_(std::move(path)),
+          shownName_(std::move(shownName)),
           stepsPerUnit_(std::ldexp(1.0, format.bits - 1)) {}
     ~SndfileWavWriter() override {
         if (file_ != nullptr) sf_close(file_);
@@ -69,12 +71,12 @@ private:
     }
 
     [[noreturn]] void fail(int cause) const {
-        throw audioFileError(audioFileWriteFailed, path_.filename().string(), cause);
+        throw audioFileError(audioFileWriteFailed, shownName_, cause);
     }
 
     SNDFILE* file_;
     WavFormat format_;
-    std::filesystem::path path_;
+    std::string shownName_;
     double stepsPerUnit_; // 2^(bits − 1)
     std::vector<float> floats_;
     std::vector<std::int32_t> integers_;
@@ -83,8 +85,9 @@ private:
 } // namespace
 
 std::unique_ptr<WavWriter> createWavWriter(const std::filesystem::path& path,
-                                           const WavFormat& format) {
-    const std::string name = path.filename().string();
+                                           const WavFormat& format,
+                                           const std::filesystem::path& shownAs) {
+    std::string name = shownName(path, shownAs);
     int subtype = 0;
     if (format.isFloat && format.bits == 32) subtype = SF_FORMAT_FLOAT;
     if (!format.isFloat && format.bits == 16) subtype = SF_FORMAT_PCM_16;
@@ -102,7 +105,7 @@ std::unique_ptr<WavWriter> createWavWriter(const std::filesystem::path& path,
     if (file == nullptr) throw audioFileError(audioFileWriteFailed, name, errno);
     // Without the PEAK chunk and its time stamp, two renders of the same audio are the same bytes.
     sf_command(file, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    return std::make_unique<SndfileWavWriter>(file, format, path);
+    return std::make_unique<SndfileWavWriter>(file, format, std::move(name));
 }
 
 } // namespace kovix::platform

@@ -33,7 +33,10 @@ public:
     virtual void close() = 0;
 };
 
+// Errors name the file written, or shownAs when given (the file the user chose, for which a
+// hidden work file stands in).
 std::unique_ptr<WavWriter> createWavWriter(const std::filesystem::path& path,
-                                           const WavFormat& format);
+                                           const WavFormat& format,
+                                           const std::filesystem::path& shownAs = {});
 
 } // namespace kovix::platform

@@ -7,6 +7,7 @@
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -98,6 +99,10 @@ void finish(Descriptor& fd, bool durable, const std::string& failedOperation) {
     if (fd.close() != 0) throw posixError(errno, failedOperation);
 }
 
+std::string copyFailed(const std::filesystem::path& from) {
+    return "Die Datei " + quotedName(from) + " konnte nicht kopiert werden.";
+}
+
 void syncFolder(const std::filesystem::path& folder) noexcept {
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -123,17 +128,37 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file,
     return text;
 }
 
+std::optional<std::uint64_t> regularFileSize(const std::filesystem::path& file) {
+    struct stat status {};
+    if (::stat(file.c_str(), &status) != 0) throw copyError(errno, file);
+    if (!S_ISREG(status.st_mode)) return std::nullopt;
+    return std::uint64_t(status.st_size);
+}
+
+std::optional<std::uint64_t> availableSpace(const std::filesystem::path& folder) noexcept {
+    struct statvfs status {};
+    if (::statvfs(folder.c_str(), &status) != 0) return std::nullopt;
+    return std::uint64_t(status.f_bavail) * status.f_frsize;
+}
+
+DomainError copyError(int errorNumber, const std::filesystem::path& from) {
+    return posixError(errorNumber, copyFailed(from));
+}
+
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                     bool durable) {
-    const std::string failed = "Die Datei " + quotedName(from) + " konnte nicht kopiert werden.";
+                     bool durable, std::uint64_t maxBytes) {
+    const std::string failed = copyFailed(from);
     Descriptor source = openRegularForReading(from, Links::follow, failed);
     if (source.get() < 0) return false;
     Descriptor target = createNew(to, failed);
     try {
         std::vector<char> block(1 << 20);
+        std::uint64_t copied = 0;
         for (;;) {
             const std::size_t got = readSome(source.get(), block.data(), block.size(), failed);
             if (got == 0) break;
+            copied += got;
+            if (copied > maxBytes) throw copyError(EFBIG, from);
             writeAll(target.get(), block.data(), got, failed);
         }
         finish(target, durable, failed);
@@ -144,9 +169,10 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
     return true;
 }
 
-void writeDurableFile(const std::filesystem::path& file, const std::string& text) {
+void writeDurableFile(const std::filesystem::path& file, const std::string& text,
+                      const std::filesystem::path& shownAs) {
     const std::string failed =
-        "Die Datei " + quotedName(file) + " konnte nicht geschrieben werden.";
+        "Die Datei " + quotedName(file, shownAs) + " konnte nicht geschrieben werden.";
     Descriptor fd = createNew(file, failed);
     try {
         writeAll(fd.get(), text.data(), text.size(), failed);
@@ -167,21 +193,27 @@ bool refusedFlag(int error) noexcept {
     return error == EINVAL || error == ENOSYS;
 }
 
+// Where the old `to` waits while the new folder moves in: a hidden name beside it that the
+// next finishInterruptedReplace of `to` can find.
+std::filesystem::path movedAside(const std::filesystem::path& to) {
+    const auto item = chosenItem(to);
+    return item.parent_path() / ("." + item.filename().string() + "-old");
+}
+
 // Puts `from` in place of the existing `to`: exchanged where the file system can, else moved
 // aside, moved in, and moved back when moving in fails.
 void replaceExisting(const std::filesystem::path& from, const std::filesystem::path& to,
                      const RenameCall& rename, const std::string& failed) {
     if (rename(from.c_str(), to.c_str(), RENAME_EXCHANGE) == 0) return;
     if (!refusedFlag(errno)) throw posixError(errno, failed);
-    const std::filesystem::path aside = from.string() + "-old";
+    const std::filesystem::path aside = movedAside(to);
     if (rename(to.c_str(), aside.c_str(), 0) != 0) throw posixError(errno, failed);
     if (rename(from.c_str(), to.c_str(), 0) != 0) {
         const int error = errno;
         rename(aside.c_str(), to.c_str(), 0);
         throw posixError(error, failed);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(aside, ignored);
+    removeItem(aside);
 }
 
 } // namespace
@@ -207,6 +239,19 @@ void replaceFolder(const std::filesystem::path& from, const std::filesystem::pat
         throw posixError(errno, failed);
     }
     syncFolder(to.parent_path().empty() ? std::filesystem::path(".") : to.parent_path());
+}
+
+void finishInterruptedReplace(const std::filesystem::path& to) noexcept {
+    const auto item = chosenItem(to);
+    const auto aside = movedAside(item);
+    struct stat status {};
+    if (::lstat(aside.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return;
+    if (::lstat(item.c_str(), &status) == 0)
+        removeItem(aside); // the new folder went in; only the old one's removal was left
+    else if (errno == ENOENT)
+        ::rename(aside.c_str(), item.c_str()); // it never did: the old folder goes back
 }
 
 } // namespace kovix::platform

@@ -1,15 +1,20 @@
 // File-system steps of the project package store: reading a bounded regular file, copying a
 // regular file, and putting a finished folder in place of another as a whole.
 //
-// Rules: a failing step throws a DomainError of the POSIX domain with a German description.
+// Rules: a failing step throws a DomainError of the POSIX domain with a German description,
+// which names the item the step works on or, where given, `shownAs` (FileOperations.h).
 // A file to read is judged by its name and again by the descriptor opened without blocking,
 // so a FIFO, socket or device is never read, and a name swapped in between cannot slip through.
 // Plain system calls, safe from any thread; nothing here is for real-time threads.
 #pragma once
 
+#include "DomainError.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -21,22 +26,38 @@ namespace kovix::platform {
 // limit + 1 bytes and refuses a full result.
 std::optional<std::string> readRegularFile(const std::filesystem::path& file, std::size_t maxBytes);
 
+// The size of the regular file (symbolic links followed); nullopt when the path names anything
+// else. A path that cannot be examined throws copyError.
+std::optional<std::uint64_t> regularFileSize(const std::filesystem::path& file);
+
+// The bytes that new files in `folder` may still take (statvfs: the blocks free to unprivileged
+// users); nullopt when the file system does not tell.
+std::optional<std::uint64_t> availableSpace(const std::filesystem::path& folder) noexcept;
+
+// The error of a copy of `from` that failed: „…“ konnte nicht kopiert werden, and the cause.
+DomainError copyError(int errorNumber, const std::filesystem::path& from);
+
 // Copies the regular file `from` (symbolic links followed) to the new file `to` (which must not
 // exist) and flushes it to the disk when durable; false, with nothing created, when `from` is
-// not a regular file.
+// not a regular file. A file that holds more than maxBytes (one that grew after its size was
+// checked) fails with copyError(EFBIG) as soon as the copy passes that size.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                     bool durable);
+                     bool durable,
+                     std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
 // Writes text to the new file `file` and flushes it to the disk.
-void writeDurableFile(const std::filesystem::path& file, const std::string& text);
+void writeDurableFile(const std::filesystem::path& file, const std::string& text,
+                      const std::filesystem::path& shownAs = {});
 
 // Puts the finished folder `from` in place of `to` in one atomic step: a reader of `to` sees the
 // old item or the new folder, never a mixture. An existing `to` is exchanged with `from`
 // (renameat2 RENAME_EXCHANGE), so the old item ends up at `from` for the caller to remove.
 // Where the file system cannot exchange (or takes no renameat2 flags at all, as NFS, CIFS and
-// many FUSE mounts), the old item is moved aside (`from` + "-old"), the new
-// folder moved in, the old one moved back if that fails and removed if it succeeds. A missing
-// `to` is created by a rename. The parent folder is flushed afterwards.
+// many FUSE mounts), the old item is moved aside (to "." + its name + "-old" beside it), the new
+// folder moved in, the old one moved back if that fails and removed if it succeeds. A process
+// killed between those steps leaves `to` missing and the old item aside, until
+// finishInterruptedReplace. A missing `to` is created by a rename. The parent folder is flushed
+// afterwards.
 // The rename replaceFolder makes: renameat2(2) with its flags (0 for a plain rename), 0 or −1
 // with errno. A test replaces it to refuse a flag the way NFS, CIFS and FUSE mounts do.
 using RenameCall = std::function<int(const char* from, const char* to, unsigned flags)>;
@@ -44,5 +65,11 @@ int systemRename(const char* from, const char* to, unsigned flags) noexcept;
 
 void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to,
                    const RenameCall& rename = systemRename);
+
+// Finishes a replaceFolder of `to` that a killed process left with the old item moved aside:
+// when `to` is missing, the old item goes back to its name; when `to` is there (the new folder
+// went in), the old item is removed. Nothing happens when nothing was left aside; failures are
+// ignored (the item then stays aside).
+void finishInterruptedReplace(const std::filesystem::path& to) noexcept;
 
 } // namespace kovix::platform

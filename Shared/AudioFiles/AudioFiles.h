@@ -58,10 +58,12 @@ void renderFloat(const std::filesystem::path& source, const std::filesystem::pat
 // Applies a gain to a two-channel float render and writes it as a 16- or 24-bit integer WAV
 // through the engine's quantiser (triangular dither when options.dither; the dither sequence
 // starts from the same seed on every call, so equal inputs give equal files). Writes the
-// destination directly: on failure it may hold a partial file, which the caller removes.
+// destination directly: on failure it may hold a partial file, which the caller removes. The
+// writer's errors name shownAs when given (the file the user chose, for which the destination
+// stands in).
 void writePCM(const std::filesystem::path& source, const std::filesystem::path& destination,
               double gainDB, const models::ExportOptions& options, const Progress& progress,
-              const AudioIO& io = {});
+              const AudioIO& io = {}, const std::filesystem::path& shownAs = {});
 
 // What the export measures each written file with. Empty means analyze(); a test replaces it
 // to force the peak check to fail.

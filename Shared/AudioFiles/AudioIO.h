@@ -15,8 +15,10 @@ namespace kovix::audio {
 struct AudioIO {
     std::function<std::unique_ptr<platform::AudioFileReader>(const std::filesystem::path&)>
         openReader = platform::openAudioFileReader;
-    std::function<std::unique_ptr<platform::WavWriter>(const std::filesystem::path&,
-                                                       const platform::WavFormat&)>
+    // The file, its format, and the file the user chose when a work file stands in for it
+    // (empty otherwise), which the writer's errors name.
+    std::function<std::unique_ptr<platform::WavWriter>(
+        const std::filesystem::path&, const platform::WavFormat&, const std::filesystem::path&)>
         createWriter = platform::createWavWriter;
 };
 

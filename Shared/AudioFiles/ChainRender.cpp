@@ -46,11 +46,12 @@ void processAndWrite(KMKernel* kernel, ChannelBlock& output, std::uint32_t n,
 // Streams the source through the kernel into a new float WAV at `file`.
 void writeRender(platform::AudioFileReader& source, const std::filesystem::path& sourceFile,
                  KMKernel* kernel, const std::filesystem::path& file,
-                 const AudioFiles::Progress& progress, const AudioIO& io, KMAnalyzer* measure) {
+                 const std::filesystem::path& shownAs, const AudioFiles::Progress& progress,
+                 const AudioIO& io, KMAnalyzer* measure) {
     const bool mono = source.channelCount() == 1;
     ChannelBlock input(source.channelCount(), AudioFiles::blockFrames);
     ChannelBlock output(2, AudioFiles::blockFrames);
-    auto writer = io.createWriter(file, {source.sampleRate(), 2, 32, true});
+    auto writer = io.createWriter(file, {source.sampleRate(), 2, 32, true}, shownAs);
 
     const std::uint32_t latency = KMLatency(kernel);
     RenderCounters counters{latency, source.lengthFrames()};
@@ -81,7 +82,8 @@ bool sameLocation(const std::filesystem::path& a, const std::filesystem::path& b
 }
 
 void renderThroughChain(platform::AudioFileReader& source, const std::filesystem::path& sourceFile,
-                        const std::filesystem::path& destination, const ChainValues& chain,
+                        const std::filesystem::path& destination,
+                        const std::filesystem::path& shownAs, const ChainValues& chain,
                         const AudioFiles::Progress& progress, const AudioIO& io,
                         KMAnalyzer* measure) {
     models::DSPBox box(source.sampleRate());
@@ -91,10 +93,8 @@ void renderThroughChain(platform::AudioFileReader& source, const std::filesystem
     models::applyDynamics(chain.dynamics, box.handle());
 
     const RemovedOnExit temporary(hiddenSibling(destination, "master-", ".wav"));
-    namingChosenFile(std::span(&temporary.path(), 1), destination, [&] {
-        writeRender(source, sourceFile, box.handle(), temporary.path(), progress, io, measure);
-        platform::replaceOrMove(temporary.path(), destination);
-    });
+    writeRender(source, sourceFile, box.handle(), temporary.path(), shownAs, progress, io, measure);
+    platform::replaceOrMove(temporary.path(), destination, shownAs);
 }
 
 } // namespace kovix::audio

@@ -16,7 +16,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace kovix::audio::AudioFiles {
 
@@ -70,15 +69,16 @@ public:
     const double ceiling;
 };
 
-// Renders one pass and measures it while it is written.
+// Renders one pass and measures it while it is written; its errors name the destination.
 models::Profile renderPass(PassSource& source, const std::filesystem::path& sourceFile,
-                           const std::filesystem::path& passFile, const models::Settings& settings,
-                           const models::Session& session, const Progress& progress,
-                           const AudioIO& io) {
+                           const std::filesystem::path& passFile,
+                           const std::filesystem::path& destination,
+                           const models::Settings& settings, const models::Session& session,
+                           const Progress& progress, const AudioIO& io) {
     platform::AudioFileReader& reader = source.openForPass();
     std::unique_ptr<KMAnalyzer, AnalyzerCloser> analyzer(KMAnalyzerCreate(reader.sampleRate()));
     if (!analyzer) throw models::MasterError(models::MasterError::Kind::allocation);
-    renderThroughChain(reader, sourceFile, passFile,
+    renderThroughChain(reader, sourceFile, passFile, destination,
                        {settings, session.eq, session.sound, session.dynamics}, progress, io,
                        analyzer.get());
     auto profile = models::Profile::fromAnalysis(passFile.filename().string(),
@@ -100,8 +100,8 @@ struct BestPass {
 // One pass, or with normalisation up to six, each moving the makeup towards the target; the
 // pass closest to the target is kept (an equal error keeps the earlier one).
 BestPass renderPasses(const std::filesystem::path& source, const std::filesystem::path& workFolder,
-                      const models::Session& session, const LoudnessAim& aim,
-                      const Progress& progress, const AudioIO& io) {
+                      const std::filesystem::path& destination, const models::Session& session,
+                      const LoudnessAim& aim, const Progress& progress, const AudioIO& io) {
     const int passes = session.exportOptions.normalize ? passesWithNormalisation : 1;
     models::Settings passSettings = session.settings;
     std::optional<BestPass> best;
@@ -112,7 +112,7 @@ BestPass renderPasses(const std::filesystem::path& source, const std::filesystem
         const double makeup = passSettings.makeup;
         const auto file = passFile(workFolder, p);
         const auto profile = renderPass(
-            passSource, source, file, passSettings, session,
+            passSource, source, file, destination, passSettings, session,
             [&](double f) { progress((p + f) / passes * 0.75); }, io);
         const double error = aim.error(profile);
         // Only the best pass is kept on disk: six passes of a long song would otherwise fill
@@ -138,7 +138,9 @@ BestPass renderPasses(const std::filesystem::path& source, const std::filesystem
 
 // Writes the best pass as an integer file with the static gain, measures it and lowers the gain
 // while its peak lies above the ceiling, at most three writes. Returns the accepted measurement.
+// The writer's errors name the destination the file stands in for.
 models::Profile writeWithinCeiling(const BestPass& best, const std::filesystem::path& file,
+                                   const std::filesystem::path& destination,
                                    const models::Session& session, const LoudnessAim& aim,
                                    const Progress& progress, const AudioIO& io,
                                    const FileMeasurement& measureWritten) {
@@ -147,7 +149,7 @@ models::Profile writeWithinCeiling(const BestPass& best, const std::filesystem::
         platform::removeItem(file);
         writePCM(
             best.file, file, gain, session.exportOptions,
-            [&](double f) { progress(0.75 + 0.2 * f); }, io);
+            [&](double f) { progress(0.75 + 0.2 * f); }, io, destination);
         const auto written = measureWritten ? measureWritten(file)
                                             : analyze(
                                                   file, [](double) {}, io);
@@ -172,16 +174,11 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
     const RemovedOnExit workFolder(createScratchFolder("KOVIXMaster-"));
     const RemovedOnExit finalFile(hiddenSibling(destination, "export-", ".wav"));
     const LoudnessAim aim(session);
-    std::vector<std::filesystem::path> workItems{finalFile.path()};
-    for (int p = 0; p < passesWithNormalisation; ++p)
-        workItems.push_back(passFile(workFolder.path(), p));
-    models::Profile finalProfile = namingChosenFile(workItems, destination, [&] {
-        const BestPass best = renderPasses(source, workFolder.path(), session, aim, progress, io);
-        auto accepted =
-            writeWithinCeiling(best, finalFile.path(), session, aim, progress, io, measureWritten);
-        platform::replaceOrMove(finalFile.path(), destination);
-        return accepted;
-    });
+    const BestPass best =
+        renderPasses(source, workFolder.path(), destination, session, aim, progress, io);
+    models::Profile finalProfile = writeWithinCeiling(best, finalFile.path(), destination, session,
+                                                      aim, progress, io, measureWritten);
+    platform::replaceOrMove(finalFile.path(), destination);
     finalProfile.name = models::fileNameText(destination);
     progress(1.0);
     return models::ExportResult{finalProfile.name,

@@ -4,17 +4,22 @@
 #include "FileNameText.h"
 #include "FileOperations.h"
 #include "FolderOperations.h"
+#include "HeldFolder.h"
 #include "MasterError.h"
+#include "RealtimePreview.h"
 #include "SessionJson.h"
-#include "TemporaryItems.h"
+#include "StemAudioCache.h"
 #include "Uuid.h"
 
 #include <nlohmann/json.hpp>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace kovix::audio::MasterProjectStore {
 
@@ -24,6 +29,18 @@ namespace {
 
 constexpr std::string_view projectDomain = "KOVIXMaster.Project";
 constexpr std::size_t manifestLimit = 1'999'999; // bytes
+
+// Hidden work folders beside the destination: ".project-" + UUID + ".koviproject".
+constexpr std::string_view workPrefix = ".project-";
+constexpr std::string_view workSuffix = ".koviproject";
+
+// The most audio a package may bring, in bytes: what the system can hold of a project (the song
+// preview's frames; the stems' frames in all) in the widest samples a reader takes, two channels
+// of 64-bit floats. More than that is no package of this system, however few bytes it really
+// takes on the disk (a sparse file).
+constexpr std::uint64_t widestFrameBytes = 16;
+constexpr std::uint64_t songLimit = std::uint64_t(RealtimePreview::maxFrames) * widestFrameBytes;
+constexpr std::uint64_t stemsLimit = StemAudioCache::maxTotalFrames * widestFrameBytes;
 
 [[noreturn]] void refuse() {
     throw MasterError(MasterError::Kind::invalidPreset);
@@ -105,18 +122,50 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return result;
 }
 
-// Copies a file named in the manifest out of "Audio" into the workspace and proves it is
-// usable audio.
-std::shared_ptr<const models::AudioAsset> copyOut(
-    const std::string& name, const std::filesystem::path& audio,
-    const std::shared_ptr<const models::ProjectWorkspace>& workspace, const AudioIO& io) {
+// A file named in the manifest, found inside "Audio", and its size when it was found.
+struct PackageFile {
+    std::filesystem::path source;
+    std::uint64_t size;
+};
+
+PackageFile packageFile(const std::string& name, const std::filesystem::path& audio) {
     if (!isSafeName(name)) refuse();
-    const auto source = resolved(audio / name);
+    auto source = resolved(audio / name);
     if (!isInside(source, audio)) refuse(); // a link that leads out of "Audio"
-    const auto target =
-        workspace->url() / (models::Uuid::random().text() + "." + extensionOf(source));
-    // A FIFO, socket or device is no audio file.
-    if (!platform::copyRegularFile(source, target, false)) refuse();
+    const auto size = platform::regularFileSize(source);
+    if (!size) refuse(); // a FIFO, socket or device is no audio file
+    return {std::move(source), *size};
+}
+
+// Refuses, before anything is copied, audio beyond the package limits and audio for which the
+// temporary folder has no room (that copy would fail when the disk is full, after filling it).
+void checkBeforeCopying(std::span<const PackageFile> stems,
+                        const std::optional<PackageFile>& stereo) {
+    std::uint64_t stemBytes = 0;
+    for (const auto& stem : stems) {
+        if (stem.size > stemsLimit - stemBytes) refuse();
+        stemBytes += stem.size;
+    }
+    if (stereo && stereo->size > songLimit) refuse();
+    const auto room = platform::availableSpace(platform::temporaryFolder());
+    if (!room) return;
+    std::uint64_t needed = 0;
+    const auto claim = [&](const PackageFile& file) {
+        needed += file.size;
+        if (needed > *room) throw platform::copyError(ENOSPC, file.source);
+    };
+    for (const auto& stem : stems) claim(stem);
+    if (stereo) claim(*stereo);
+}
+
+// Copies a package file into the workspace, no more than the size it was found with, and proves
+// the copy is usable audio.
+std::shared_ptr<const models::AudioAsset> copyOut(
+    const PackageFile& file, const std::shared_ptr<const models::ProjectWorkspace>& workspace,
+    const AudioIO& io) {
+    const auto target = workspace->url() / models::uuidName("", "." + extensionOf(file.source));
+    // Swapped for a FIFO, socket or device since it was found.
+    if (!platform::copyRegularFile(file.source, target, false, file.size)) refuse();
     AudioFiles::open(target, io);
     return std::make_shared<models::AudioAsset>(target, workspace);
 }
@@ -134,13 +183,18 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
           const models::AudioAssets& assets,
           const std::shared_ptr<const models::AudioAsset>& stereo) {
     const auto destination = std::filesystem::absolute(platform::chosenItem(chosen));
-    const RemovedOnExit work(destination.parent_path() /
-                             (".project-" + models::Uuid::random().text() + ".koviproject"));
-    const auto audio = work.path() / "Audio";
-    const auto manifestFile = work.path() / "Project.json";
+    const auto folder = destination.parent_path();
+    // What saves that were killed left here: a package still moved aside goes back, work
+    // folders that no live process holds go.
+    platform::finishInterruptedReplace(destination);
+    platform::removeAbandonedFolders(folder, [](std::string_view name) {
+        return models::isUuidName(name, workPrefix, workSuffix);
+    });
     // Errors of the work folder's own steps name the package the user chose.
-    const std::filesystem::path workItems[] = {work.path(), audio, manifestFile};
-    namingChosenFile(workItems, destination, [&] { platform::createFolder(audio); });
+    const platform::HeldFolder work(
+        [&] { return folder / models::uuidName(workPrefix, workSuffix); }, 0777, destination);
+    const auto audio = work.path() / "Audio";
+    platform::createFolder(audio, destination);
 
     Manifest manifest{.format = 1, .session = session.validated(), .stereoFile = std::nullopt};
     for (auto& stem : manifest.session.stems) {
@@ -155,14 +209,13 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
         copyIn(*stereo, audio / name);
         manifest.stereoFile = name;
     }
-    const std::string text = encodeManifest(manifest);
-    namingChosenFile(workItems, destination,
-                     [&] { platform::writeDurableFile(manifestFile, text); });
+    platform::writeDurableFile(work.path() / "Project.json", encodeManifest(manifest), destination);
     // Exchanged in as a whole; an old package ends up at the work path and goes with it.
     platform::replaceFolder(work.path(), destination);
 }
 
 Loaded load(const std::filesystem::path& package, const AudioIO& io) {
+    platform::finishInterruptedReplace(package);
     const auto text = platform::readRegularFile(package / "Project.json", manifestLimit + 1);
     if (!text || text->size() > manifestLimit) refuse();
     Manifest manifest = decodeManifest(*text);
@@ -170,13 +223,20 @@ Loaded load(const std::filesystem::path& package, const AudioIO& io) {
     Loaded loaded{.session = manifest.session.validated(), .assets = {}, .stereo = nullptr};
 
     if (loaded.session.stems.empty() && !manifest.stereoFile) return loaded; // "Audio" not needed
-    const auto workspace = std::make_shared<const models::ProjectWorkspace>();
     const auto root = resolved(package);
     const auto audio = resolved(package / "Audio");
     if (!isInside(audio, root)) refuse(); // "Audio" is a link out of the package
+    std::vector<PackageFile> stems;
     for (const auto& stem : loaded.session.stems)
-        loaded.assets[stem.id] = copyOut(stem.fileName, audio, workspace, io);
-    if (manifest.stereoFile) loaded.stereo = copyOut(*manifest.stereoFile, audio, workspace, io);
+        stems.push_back(packageFile(stem.fileName, audio));
+    std::optional<PackageFile> stereo;
+    if (manifest.stereoFile) stereo = packageFile(*manifest.stereoFile, audio);
+    checkBeforeCopying(stems, stereo);
+
+    const auto workspace = std::make_shared<const models::ProjectWorkspace>();
+    for (std::size_t i = 0; i < stems.size(); ++i)
+        loaded.assets[loaded.session.stems[i].id] = copyOut(stems[i], workspace, io);
+    if (stereo) loaded.stereo = copyOut(*stereo, workspace, io);
     return loaded;
 }
 

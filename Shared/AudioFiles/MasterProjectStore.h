@@ -5,15 +5,24 @@
 // change the caller's values. Errors:
 // - save: MasterError(invalidPreset) for a session that does not validate; domain
 //   "KOVIXMaster.Project" code 1 when a stem has no audio; file-system errors (DomainError of
-//   the POSIX domain); the manifest's EncodingError. The destination is the old package or the
-//   new one, never a mixture, and nothing of the work remains after any failure.
+//   the POSIX domain, naming the package, never its hidden work folder); the manifest's
+//   EncodingError. The destination is the old package or the new one, never a mixture, and
+//   nothing of the work remains after any failure.
 // - load: MasterError(invalidPreset) for every fault of the manifest or the layout (not a
 //   regular file or a symbolic link, 2,000,000 bytes or more, format other than 1, a session
 //   that does not validate, an unsafe file name, a link out of the package or of "Audio", an
-//   audio entry that is not a regular file); the manifest's DecodingError for text that is not a
-//   manifest; the errors of AudioFiles::open for a copy that is not usable audio; file-system
-//   errors ("Audio" is needed only when the manifest names files). Nothing is left behind after
+//   audio entry that is not a regular file, audio beyond the package limits: 1 GiB for the
+//   stereo file, 2 GiB for the stems in all); the manifest's DecodingError for text that is not
+//   a manifest; the errors of AudioFiles::open for a copy that is not usable audio; file-system
+//   errors ("Audio" is needed only when the manifest names files; ENOSPC, before anything is
+//   copied, when the temporary folder has no room for the audio). Nothing is left behind after
 //   a failure.
+//
+// A process killed during a save or while a loaded project is open leaves work behind; both
+// operations mend what they can know is stale. Each save and each open of a package first
+// finishes a replace of it that was killed halfway (the old package, moved aside, goes back),
+// and a save first removes the hidden work folders beside its destination that no live
+// process holds (every save holds its own while it works).
 #pragma once
 
 #include "AudioFiles.h"

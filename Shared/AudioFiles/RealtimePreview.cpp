@@ -15,9 +15,6 @@ using models::MasterError;
 
 namespace {
 
-// 2^26 frames: two channels of 32-bit floats make at most 512 MiB.
-constexpr std::int64_t maxPreviewFrames = 67'108'864;
-
 platform::SerialQueue& playbackQueue() {
     static platform::SerialQueue queue(std::string(vendorPrefix) + ".master.playback");
     return queue;
@@ -38,7 +35,7 @@ public:
         const auto reader = AudioFiles::open(source, io);
         sampleRate_ = reader->sampleRate();
         const std::int64_t length = reader->lengthFrames();
-        if (length <= 0 || length > maxPreviewFrames) throw previewLengthError();
+        if (length <= 0 || length > RealtimePreview::maxFrames) throw previewLengthError();
         frames_ = static_cast<std::uint64_t>(length);
 
         allocation_.reset(KMPlayerCreate(frames_, sampleRate_));

@@ -39,6 +39,9 @@ class RealtimePreview {
 public:
     using Completion = std::function<void(PreviewResult<RealtimePreview>)>;
 
+    // The longest song: 2^26 frames, whose two channels of 32-bit floats make 512 MiB.
+    static constexpr std::int64_t maxFrames = 67'108'864;
+
     // A new preview stands stopped at position 0.
     static void create(const std::filesystem::path& source, Completion completion,
                        const PreviewEnvironment& environment);

@@ -22,19 +22,19 @@ void renderFloat(const std::filesystem::path& source, const std::filesystem::pat
     if (sameLocation(source, destination))
         throw models::MasterError(models::MasterError::Kind::sameFile);
     auto reader = open(source, io);
-    renderThroughChain(*reader, source, destination, {settings, bands, sound, dynamics}, progress,
-                       io);
+    renderThroughChain(*reader, source, destination, destination,
+                       {settings, bands, sound, dynamics}, progress, io);
 }
 
 void writePCM(const std::filesystem::path& source, const std::filesystem::path& destination,
               double gainDB, const models::ExportOptions& options, const Progress& progress,
-              const AudioIO& io) {
+              const AudioIO& io, const std::filesystem::path& shownAs) {
     auto reader = open(source, io);
     // Only a two-channel render is written: quantising one array as both sides would dither twice.
     if (reader->channelCount() != 2)
         throw models::MasterError(models::MasterError::Kind::unsupported);
     const int bits = int(options.bits);
-    auto writer = io.createWriter(destination, {reader->sampleRate(), 2, bits, false});
+    auto writer = io.createWriter(destination, {reader->sampleRate(), 2, bits, false}, shownAs);
     ChannelBlock block(2, blockFrames);
 
     const auto gain = static_cast<float>(std::pow(10.0, gainDB / 20.0));

@@ -17,8 +17,6 @@ using models::MasterError;
 namespace {
 
 constexpr std::size_t maxStems = 16;
-// 2^27 frames in all: two channels of 32-bit floats make at most 1 GiB.
-constexpr std::uint64_t maxTotalFrames = 134'217'728;
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
     return b > std::numeric_limits<std::uint64_t>::max() - a
@@ -141,7 +139,8 @@ void StemAudioCache::renderSum(const std::filesystem::path& destination,
     auto writer = io.createWriter(
         destination,
         platform::WavFormat{
-            .sampleRate = sampleRate_, .channelCount = 2, .bits = 32, .isFloat = true});
+            .sampleRate = sampleRate_, .channelCount = 2, .bits = 32, .isFloat = true},
+        {});
     const dsp::DenormalsOff flushDenormals;
     std::uint64_t skip = KMMixerLatency(handle());
     std::uint64_t remaining = frames_;

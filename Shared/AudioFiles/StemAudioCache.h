@@ -34,6 +34,9 @@ namespace kovix::audio {
 
 class StemAudioCache {
 public:
+    // All stems together: 2^27 frames, whose two channels of 32-bit floats make 1 GiB.
+    static constexpr std::uint64_t maxTotalFrames = 134'217'728;
+
     StemAudioCache(std::span<const models::StemTrack> tracks, const models::AudioAssets& assets,
                    const AudioFiles::Progress& progress = {}, const AudioIO& io = {});
     StemAudioCache(const StemAudioCache&) = delete;

@@ -1,25 +1,25 @@
 #include "AudioAsset.h"
 
-#include <system_error>
+#include "FileOperations.h"
+
+#include <string_view>
 
 namespace kovix::models {
 
-ProjectWorkspace::ProjectWorkspace()
-    : url_(std::filesystem::temp_directory_path() / ("KOVIX-project-" + Uuid::random().text())) {
-    std::filesystem::create_directory(url_);
-    try {
-        // Only the user may read the copies of their audio.
-        std::filesystem::permissions(url_, std::filesystem::perms::owner_all);
-    } catch (...) {
-        std::error_code ignored;
-        std::filesystem::remove_all(url_, ignored);
-        throw;
-    }
-}
+namespace {
 
-ProjectWorkspace::~ProjectWorkspace() {
-    std::error_code ignored;
-    std::filesystem::remove_all(url_, ignored);
+constexpr std::string_view workspacePrefix = "KOVIX-project-";
+
+} // namespace
+
+ProjectWorkspace::ProjectWorkspace()
+    : folder_([] { return platform::temporaryFolder() / uuidName(workspacePrefix, ""); }, 0700) {
+} // only the user may read the copies of their audio
+
+void ProjectWorkspace::removeAbandoned() noexcept {
+    platform::removeAbandonedFolders(platform::temporaryFolder(), [](std::string_view name) {
+        return isUuidName(name, workspacePrefix, "");
+    });
 }
 
 } // namespace kovix::models

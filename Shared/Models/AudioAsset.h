@@ -1,7 +1,9 @@
 // The owners through which the system holds audio files.
 //
 // ProjectWorkspace: a private folder in the temporary directory into which an opened project's
-// audio is copied; it is removed, with everything in it, when the last holder lets go.
+// audio is copied; it is removed, with everything in it, when the last holder lets go. The
+// process holds the folder while the workspace lives (HeldFolder.h), so the folders of a process
+// that was killed can be told apart from those in use, and removed.
 // AudioAsset: one audio file. A copy taken out of a project also keeps its workspace, so the
 // workspace folder lives exactly as long as the last asset made from it. Linux grants file
 // access by permissions alone, so an asset starts and stops no access of its own.
@@ -10,6 +12,7 @@
 // happen on any thread (for a workspace it removes the folder on that thread).
 #pragma once
 
+#include "HeldFolder.h"
 #include "Uuid.h"
 
 #include <filesystem>
@@ -21,16 +24,21 @@ namespace kovix::models {
 
 class ProjectWorkspace {
 public:
-    // Creates <temporary directory>/KOVIX-project-<UUID>; throws std::filesystem::filesystem_error.
+    // Creates <temporary directory>/KOVIX-project-<UUID>, for its owner only; throws the
+    // platform's error (a DomainError of the POSIX domain).
     ProjectWorkspace();
-    ~ProjectWorkspace(); // removes the folder, ignoring failure
+    ~ProjectWorkspace() = default; // removes the folder, ignoring failure
     ProjectWorkspace(const ProjectWorkspace&) = delete;
     ProjectWorkspace& operator=(const ProjectWorkspace&) = delete;
 
-    const std::filesystem::path& url() const noexcept { return url_; }
+    const std::filesystem::path& url() const noexcept { return folder_.path(); }
+
+    // Removes the workspaces in the temporary directory that no live process holds: the copies
+    // that processes killed while a project was open left behind.
+    static void removeAbandoned() noexcept;
 
 private:
-    std::filesystem::path url_;
+    platform::HeldFolder folder_;
 };
 
 class AudioAsset {

@@ -31,4 +31,20 @@ std::string Uuid::text() const {
     return std::string(buffer, textLength);
 }
 
+std::string uuidName(std::string_view prefix, std::string_view suffix) {
+    std::string name(prefix);
+    name += Uuid::random().text();
+    name += suffix;
+    return name;
+}
+
+bool isUuidName(std::string_view name, std::string_view prefix, std::string_view suffix) {
+    if (name.size() != prefix.size() + textLength + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+        return false;
+    const std::string_view middle = name.substr(prefix.size(), textLength);
+    const auto id = Uuid::parse(middle);
+    return id && id->text() == middle;
+}
+
 } // namespace kovix::models

@@ -1,4 +1,4 @@
-// The identity of a stem.
+// The identity of a stem, and the unique names of temporary items.
 #pragma once
 
 #include <array>
@@ -26,5 +26,12 @@ private:
 
     Bytes bytes_;
 };
+
+// The name of a new temporary item: prefix + a new UUID's upper-case text + suffix.
+std::string uuidName(std::string_view prefix, std::string_view suffix);
+
+// True when `name` is exactly such a name: the way to tell the system's own temporary items
+// apart from anything else in a folder.
+bool isUuidName(std::string_view name, std::string_view prefix, std::string_view suffix);
 
 } // namespace kovix::models

@@ -4,6 +4,7 @@
 
 #include "AudioErrors.h"
 #include "AudioIO.h"
+#include "FileOperations.h"
 
 #include <memory>
 #include <vector>
@@ -11,13 +12,13 @@
 namespace kovix::test {
 
 // Passes writes through to a real writer until the failing one, which throws like a full disk,
-// naming the file it writes as the real writer does.
+// naming the file as the real writer does (shownAs when given).
 class FailingWriter final : public platform::WavWriter {
 public:
     FailingWriter(const std::filesystem::path& file, const platform::WavFormat& format,
-                  int failingWrite)
-        : inner_(platform::createWavWriter(file, format)),
-          name_(file.filename().string()),
+                  const std::filesystem::path& shownAs, int failingWrite)
+        : inner_(platform::createWavWriter(file, format, shownAs)),
+          name_(platform::shownName(file, shownAs)),
           remaining_(failingWrite) {}
     void write(const float* const* channels, std::uint32_t frames) override {
         if (remaining_-- == 0)
@@ -61,12 +62,12 @@ struct WriterLog {
     audio::AudioIO io() {
         audio::AudioIO io;
         io.createWriter =
-            [this](const std::filesystem::path& path,
-                   const platform::WavFormat& format) -> std::unique_ptr<platform::WavWriter> {
+            [this](const std::filesystem::path& path, const platform::WavFormat& format,
+                   const std::filesystem::path& shownAs) -> std::unique_ptr<platform::WavWriter> {
             created.push_back(format);
             const int failing = format.isFloat ? failingFloatWrite : failingIntegerWrite;
-            if (failing < 0) return platform::createWavWriter(path, format);
-            return std::make_unique<FailingWriter>(path, format, failing);
+            if (failing < 0) return platform::createWavWriter(path, format, shownAs);
+            return std::make_unique<FailingWriter>(path, format, shownAs, failing);
         };
         return io;
     }

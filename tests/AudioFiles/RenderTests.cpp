@@ -72,7 +72,7 @@ TEST(Render, MeasuringWhileWritingEqualsMeasuringTheFile) {
     auto reader = AudioFiles::open(source);
     KMAnalyzer* analyzer = KMAnalyzerCreate(48000);
     audio::renderThroughChain(
-        *reader, source, folder / "pass.wav",
+        *reader, source, folder / "pass.wav", folder / "pass.wav",
         {session.settings, session.eq, session.sound, session.dynamics}, [](double) {}, {},
         analyzer);
     const auto whileWriting = models::Profile::fromAnalysis("pass.wav", KMAnalyzerResult(analyzer));
@@ -115,9 +115,10 @@ TEST(Render, AWriterFailingMidFileLeavesTheDestinationAndNoTemporary) {
     soxSynth(source, "-r 44100 -c 2 -b 16", "1 sine 440");
     std::ofstream(folder / "existing.wav") << "old content";
     audio::AudioIO io;
-    io.createWriter = [](const std::filesystem::path& path, const platform::WavFormat& format) {
+    io.createWriter = [](const std::filesystem::path& path, const platform::WavFormat& format,
+                         const std::filesystem::path& shownAs) {
         return std::unique_ptr<platform::WavWriter>(
-            std::make_unique<FailingWriter>(path, format, 2));
+            std::make_unique<FailingWriter>(path, format, shownAs, 2));
     };
     EXPECT_THROW(renderWith(models::Session{}, source, folder / "existing.wav", io),
                  audio::DomainError);

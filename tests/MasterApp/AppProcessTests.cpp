@@ -2,13 +2,18 @@
 // runtime folder: one instance per user, a second launch that hands over and ends at once, a
 // peer's garbage, the socket a killed instance leaves behind, packages named on the command line
 // (saved by the workflow model beforehand), paths that are not plain UTF-8 text, launches at the
-// same moment, and another user's connection. What a window shows is
-// read from its view trace (KOVIX_VIEW_TRACE).
+// same moment, another user's connection, and the copies of an opened project that a killed
+// instance leaves in the temporary folder. What a window shows is read from its view trace
+// (KOVIX_VIEW_TRACE). Each launch's temporary folder is private to the test as well (its runtime
+// folder, unless the test names one).
+#include "AudioAsset.h"
 #include "FilePanels.h"
 #include "FileServices.h"
 #include "MasterModel.h"
+#include "MasterProjectStore.h"
 #include "QtMainLoop.h"
 #include "ViewTraceLines.h"
+#include "WavWriter.h"
 
 #include <QDir>
 #include <QLocalServer>
@@ -16,8 +21,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
+#include <cmath>
 #include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -39,11 +47,15 @@ QString traceIn(const QString& runtimeFolder) {
     return runtimeFolder + QStringLiteral("/view.tsv");
 }
 
-// A launch in `runtimeFolder`: offscreen, under a German locale, its window traced there.
-QProcessEnvironment environmentIn(const QString& runtimeFolder) {
+// A launch in `runtimeFolder`: offscreen, under a German locale, its window traced there, with
+// that folder (or `temporaryFolder`) as its temporary folder.
+QProcessEnvironment environmentIn(const QString& runtimeFolder,
+                                  const QString& temporaryFolder = {}) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    environment.insert(QStringLiteral("TMPDIR"),
+                       temporaryFolder.isEmpty() ? runtimeFolder : temporaryFolder);
     environment.insert(QStringLiteral("LANG"), QStringLiteral("de_DE.UTF-8"));
     for (const char* category : {"LC_ALL", "LC_NUMERIC", "LANGUAGE"})
         environment.remove(QString::fromLatin1(category));
@@ -52,9 +64,10 @@ QProcessEnvironment environmentIn(const QString& runtimeFolder) {
 }
 
 // One launch of the program in `runtimeFolder`.
-std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {}) {
+std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {},
+                                 const QString& temporaryFolder = {}) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environmentIn(runtimeFolder));
+    process->setProcessEnvironment(environmentIn(runtimeFolder, temporaryFolder));
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KM_APP_BINARY), arguments);
     return process;
@@ -165,6 +178,41 @@ std::function<bool(const QList<QStringList>&)> showsInput(const QString& text) {
     };
 }
 
+// A trace whose status line reads `text`.
+std::function<bool(const QList<QStringList>&)> showsStatus(const QString& text) {
+    return [text](const QList<QStringList>& trace) {
+        return lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText) == text;
+    };
+}
+
+// The stem of the package with audio, by the name the window shows.
+const QString kStemName = QStringLiteral("Testton 440 Hz");
+
+// Waits until the window in `runtimeFolder` shows the stem of the package with audio (its
+// status may go on to the stem preview, which needs an audio output); else says what it shows.
+bool stemShows(const QString& runtimeFolder) {
+    if (!awaitTrace(
+             traceIn(runtimeFolder),
+             [](const QList<QStringList>& trace) {
+                 return !lineWhere(trace, kText, kStemName).isEmpty();
+             },
+             kShowTimeoutMs)
+             .isEmpty())
+        return true;
+    const auto trace = traceLines(traceIn(runtimeFolder));
+    qWarning(
+        "status „%s“, alert „%s“",
+        qPrintable(lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText)),
+        qPrintable(lineWhere(trace, kObjectName, QStringLiteral("alertMessage")).value(kText)));
+    return false;
+}
+
+// The names of the temporary copies of opened projects in `folder`.
+QStringList projectCopiesIn(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("KOVIX-project-*")},
+                                  QDir::AllEntries | QDir::System | QDir::Hidden, QDir::Name);
+}
+
 bool showsAlert(const QList<QStringList>& trace) {
     return lineWhere(trace, kObjectName, QStringLiteral("errorAlert")).value(kText) ==
            QStringLiteral("Hinweis");
@@ -178,6 +226,7 @@ class AppProcessTests final : public QObject {
     QTemporaryDir folder_;
     QString album_;  // input +2.5 dB, with a measured reference
     QString second_; // input -4 dB
+    QString stems_;  // one stem with its audio
     QString notAPackage_;
 
 private slots:
@@ -205,6 +254,26 @@ private slots:
         kovix::models::Session second;
         second.settings.input = -4;
         saveWithModel(second_.toStdString(), second, presets);
+
+        // Half a second of a 440 Hz tone as the one stem.
+        const std::filesystem::path tone =
+            folder_.filePath(QStringLiteral("Ton.wav")).toStdString();
+        {
+            std::vector<float> samples(24000);
+            for (std::size_t i = 0; i < samples.size(); ++i)
+                samples[i] = 0.25f * float(std::sin(2 * M_PI * 440 * double(i) / 48000));
+            const float* channels[] = {samples.data()};
+            auto writer = kovix::platform::createWavWriter(tone, {48000, 1, 16, false});
+            writer->write(channels, std::uint32_t(samples.size()));
+            writer->close();
+        }
+        stems_ = folder_.filePath(QStringLiteral("Stems.koviproject"));
+        kovix::models::Session stems;
+        stems.mode = kovix::models::Mode::stems;
+        stems.stems.emplace_back(kStemName.toStdString(), "Ton.wav");
+        kovix::audio::MasterProjectStore::save(
+            stems_.toStdString(), stems,
+            {{stems.stems[0].id, std::make_shared<kovix::models::AudioAsset>(tone)}}, nullptr);
     }
 
     // A name that is not UTF-8 is beyond QTemporaryDir's removal.
@@ -332,13 +401,8 @@ private slots:
         const auto own = launch(runtime.path(), {album_});
         QVERIFY(own->waitForFinished(kShowTimeoutMs));
         QCOMPARE(own->exitCode(), 0);
-        const auto trace = awaitTrace(
-            traceIn(runtime.path()),
-            [](const auto& lines) {
-                return lineWhere(lines, kObjectName, QStringLiteral("statusText")).value(kText) ==
-                       kLoaded;
-            },
-            kShowTimeoutMs);
+        const auto trace =
+            awaitTrace(traceIn(runtime.path()), showsStatus(kLoaded), kShowTimeoutMs);
         QVERIFY2(!trace.isEmpty(), "the owner's package never opened");
         QVERIFY(!showsAlert(trace));
         QCOMPARE(app->state(), QProcess::Running);
@@ -471,6 +535,54 @@ private slots:
             QCOMPARE(launches[1 - ended]->state(), QProcess::Running);
             stop(*launches[1 - ended]);
         }
+    }
+
+    // An instance killed with a project open leaves the copies of its audio in the temporary
+    // folder; the next instance to start removes them. It leaves the copies of an instance that
+    // still runs (another runtime folder, the same temporary folder) and whatever only looks
+    // like a copy: names that are not a copy's own (a UUID in lower case, a suffix), a file and
+    // a link under a copy's name.
+    void killedInstanceLeavesNoCopies() {
+        QTemporaryDir temporary;
+        RuntimeFolder running, killedThenNext;
+        const auto live = launch(running.path(), {stems_}, temporary.path());
+        QVERIFY(stemShows(running.path()));
+        const QStringList liveCopies = projectCopiesIn(temporary.path());
+        QCOMPARE(liveCopies.size(), 1);
+
+        const auto killed = launch(killedThenNext.path(), {stems_}, temporary.path());
+        QVERIFY(stemShows(killedThenNext.path()));
+        killed->kill();
+        QVERIFY(killed->waitForFinished(10000));
+        QCOMPARE(projectCopiesIn(temporary.path()).size(), 2);
+
+        const QDir folder(temporary.path());
+        const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QStringList lookAlikes = {
+            QStringLiteral("KOVIX-project-") + uuid.toLower(),
+            QStringLiteral("KOVIX-project-") + uuid.toUpper() + QStringLiteral("-alt"),
+            QStringLiteral("KOVIX-project-kein-Projekt"),
+        };
+        for (const QString& name : lookAlikes) QVERIFY(folder.mkdir(name));
+        const QString fileName = QStringLiteral("KOVIX-project-") +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QFile file(folder.filePath(fileName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(folder.mkdir(QStringLiteral("Ziel")));
+        const QString linkName = QStringLiteral("KOVIX-project-") +
+                                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        QVERIFY(QFile::link(folder.filePath(QStringLiteral("Ziel")), folder.filePath(linkName)));
+
+        const auto next = launch(killedThenNext.path(), {}, temporary.path());
+        QVERIFY(listening(killedThenNext.path()));
+        QStringList expected = liveCopies + lookAlikes + QStringList{fileName, linkName};
+        expected.sort();
+        QCOMPARE(projectCopiesIn(temporary.path()), expected);
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Ziel"))).isDir());
+        QCOMPARE(QDir(folder.filePath(liveCopies.front())).entryList(QDir::Files).size(), 1);
+        stop(*next);
+        stop(*live);
     }
 
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.

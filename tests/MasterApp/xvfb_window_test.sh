@@ -9,7 +9,7 @@ runtime=$(mktemp -d)
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 
-XDG_RUNTIME_DIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+XDG_RUNTIME_DIR=$runtime TMPDIR=$runtime xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     set -euo pipefail
     "$0" &
     app=$!

@@ -17,11 +17,16 @@
 namespace kovix::test {
 namespace {
 
+// The end of a process killed in the middle of a replace: nothing after it runs.
+struct ProcessKilled {};
+
 // A file system that refuses some renameat2 flags with EINVAL and can fail the n-th plain
-// rename (counted from 1) with EIO; every other call goes to the real system.
+// rename (counted from 1) with EIO, or kill the process instead of making it; every other call
+// goes to the real system.
 struct InjectedFileSystem {
     unsigned refusedFlags = 0;
     int failingPlainRename = 0;
+    int killingPlainRename = 0;
     int plainRenames = 0;
 
     platform::RenameCall rename() {
@@ -30,10 +35,12 @@ struct InjectedFileSystem {
                 errno = EINVAL;
                 return -1;
             }
-            if (flags == 0 && ++plainRenames == failingPlainRename) {
+            if (flags == 0) ++plainRenames;
+            if (flags == 0 && plainRenames == failingPlainRename) {
                 errno = EIO;
                 return -1;
             }
+            if (flags == 0 && plainRenames == killingPlainRename) throw ProcessKilled{};
             return platform::systemRename(from, to, flags);
         };
     }
@@ -111,6 +118,36 @@ INSTANTIATE_TEST_SUITE_P(
                     ReplaceCase{"NoFlagsMoveInFailsRestores", noReplace | exchange, true, 2, "old"},
                     ReplaceCase{"NoNoReplaceExchanges", noReplace, true, 0, "new"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Killed after the old package was moved aside, before the new one moved in, a replace leaves
+// nothing under the package's name: finishing it puts the old package back. Killed after the new
+// one moved in, before the old one was removed, finishing it removes the old one. With nothing
+// left aside, finishing changes nothing.
+TEST(FinishInterruptedReplace, PutsTheOldFolderBackOrRemovesIt) {
+    constexpr unsigned noFlags = RENAME_NOREPLACE | RENAME_EXCHANGE;
+    for (const bool newFolderWentIn : {false, true}) {
+        SCOPED_TRACE(newFolderWentIn ? "killed before the removal" : "killed before moving in");
+        FixtureFolder folder;
+        const auto work = folder / ".project-work";
+        const auto destination = folder / "Song.koviproject";
+        makePackage(work, "new");
+        makePackage(destination, "old");
+        InjectedFileSystem fileSystem{.refusedFlags = noFlags, .killingPlainRename = 2};
+        EXPECT_THROW(platform::replaceFolder(work, destination, fileSystem.rename()),
+                     ProcessKilled);
+        ASSERT_FALSE(std::filesystem::exists(destination));
+        if (newFolderWentIn) std::filesystem::rename(work, destination);
+
+        platform::finishInterruptedReplace(destination / ""); // as chosen, with a trailing "/"
+        EXPECT_EQ(contentOf(destination), newFolderWentIn ? "new" : "old");
+        const std::vector<std::string> left =
+            newFolderWentIn ? std::vector<std::string>{"Song.koviproject"}
+                            : std::vector<std::string>{".project-work", "Song.koviproject"};
+        EXPECT_EQ(folder.entries(), left);
+        platform::finishInterruptedReplace(destination);
+        EXPECT_EQ(contentOf(destination), newFolderWentIn ? "new" : "old");
+    }
+}
 
 } // namespace
 } // namespace kovix::test

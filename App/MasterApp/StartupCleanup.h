@@ -1,0 +1,11 @@
+// What ended instances of the application left behind: the temporary copies of the projects
+// they had open when they were killed (a clean end removes its own).
+#pragma once
+
+namespace kovix::app {
+
+// Removes those copies, and only those: the ones no live process holds. Called by the launch
+// that becomes the instance while it holds the launch lock, so no other launch starts meanwhile.
+void removeLeftoversOfEndedInstances() noexcept;
+
+} // namespace kovix::app
