@@ -1,5 +1,6 @@
 #include "FolderOperations.h"
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "FileOperations.h"
 
@@ -132,6 +133,7 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
     try {
         std::vector<char> block(1 << 20);
         for (;;) {
+            throwIfCancelled();
             const std::size_t got = readSome(source.get(), block.data(), block.size(), failed);
             if (got == 0) break;
             writeAll(target.get(), block.data(), got, failed);

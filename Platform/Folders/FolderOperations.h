@@ -23,7 +23,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& file, st
 
 // Copies the regular file `from` (symbolic links followed) to the new file `to` (which must not
 // exist) and flushes it to the disk when durable; false, with nothing created, when `from` is
-// not a regular file.
+// not a regular file. Cancellable between blocks (Cancellation.h); `to` is removed then.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable);
 

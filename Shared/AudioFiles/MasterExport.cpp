@@ -7,6 +7,7 @@
 #include "DecodedSource.h"
 #include "TemporaryItems.h"
 
+#include "Cancellation.h"
 #include "FileNameText.h"
 #include "FileOperations.h"
 #include "MasterError.h"
@@ -179,6 +180,7 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
         const BestPass best = renderPasses(source, workFolder.path(), session, aim, progress, io);
         auto accepted =
             writeWithinCeiling(best, finalFile.path(), session, aim, progress, io, measureWritten);
+        platform::throwIfCancelled(); // the last moment the destination can stay as it was
         platform::replaceOrMove(finalFile.path(), destination);
         return accepted;
     });

@@ -1,6 +1,7 @@
 #include "MasterProjectStore.h"
 
 #include "AudioErrors.h"
+#include "Cancellation.h"
 #include "FileNameText.h"
 #include "FileOperations.h"
 #include "FolderOperations.h"
@@ -158,6 +159,7 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
     const std::string text = encodeManifest(manifest);
     namingChosenFile(workItems, destination,
                      [&] { platform::writeDurableFile(manifestFile, text); });
+    platform::throwIfCancelled(); // the last moment the destination can stay as it was
     // Exchanged in as a whole; an old package ends up at the work path and goes with it.
     platform::replaceFolder(work.path(), destination);
 }
