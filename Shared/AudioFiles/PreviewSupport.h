@@ -5,10 +5,10 @@
 // A preview is built on its own serial queue (never the caller's thread) and handed to the
 // caller's main thread through the environment's executor, exactly once, as a preview or as
 // the build's error; a build whose cancel token is stopped ends at its next block with
-// platform::Cancelled, so a build nobody waits for no longer holds up the queue. Its controls and readings then belong to that main thread. Ending a
-// preview stops its transport at once and queues the output's stop on the preview's queue; the
-// render callback holds its own reference to the decoded audio, so the engine handle dies only
-// after the output has let the callback go.
+// platform::Cancelled, so a build nobody waits for no longer holds up the queue. Its controls
+// and readings then belong to that main thread. Ending a preview stops its transport at once and
+// queues the output's stop on the preview's queue; the render callback holds its own reference
+// to the decoded audio, so the engine handle dies only after the output has let the callback go.
 #pragma once
 
 #include "AudioIO.h"
@@ -38,8 +38,8 @@ inline constexpr int32_t unsupportedFormatStatus = -10868;
 struct PreviewEnvironment {
     platform::Executor deliver; // required: runs the completion on the caller's main thread
     platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
-    AudioIO io;               // how the files are read
-    std::stop_token cancel;   // stopped: the build is abandoned
+    AudioIO io;             // how the files are read
+    std::stop_token cancel; // stopped: the build is abandoned
 };
 
 // Either the finished preview or the error that stopped its building.

@@ -62,8 +62,8 @@ void MasterModel::exportWAV() {
         return;
     }
     if (!source_) {
-        setError(
-            QStringLiteral("Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
+        setError(QStringLiteral(
+            "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
         return;
     }
     // No job runs, so nothing that ends while the panel is open takes the song away.

@@ -35,7 +35,7 @@ bool MasterModel::hearingMaster() const noexcept {
 }
 
 void MasterModel::stop() {
-    ++playbackRequest_; // a preview build under way is dropped when it arrives,
+    ++playbackRequest_;           // a preview build under way is dropped when it arrives,
     previewBuild_.request_stop(); // and stops at its next block
     write(startingPlayback_, false, &MasterModel::startingPlaybackChanged);
     playWhenPrepared_ = false;

@@ -9,9 +9,7 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <fstream>
-#include <map>
 #include <stop_token>
 #include <system_error>
 #include <thread>
@@ -66,38 +64,6 @@ fs::path longAdts(const kovix::test::FixtureFolder& folder) {
     return file;
 }
 
-// Every file below `root` with its bytes.
-std::map<std::string, std::vector<char>> contentsOf(const fs::path& root) {
-    std::map<std::string, std::vector<char>> contents;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        contents[fs::relative(entry.path(), root).string()] =
-            entry.is_regular_file() ? fileBytes(entry.path()) : std::vector<char>();
-    return contents;
-}
-
-// A folder of the test's that is the process's temporary folder ($TMPDIR, where the export
-// keeps its render passes) for as long as this lives.
-class TemporaryFolder {
-public:
-    TemporaryFolder() {
-        if (const char* outer = std::getenv("TMPDIR")) outer_ = outer;
-        setenv("TMPDIR", folder_.path().c_str(), 1);
-    }
-    ~TemporaryFolder() {
-        if (outer_)
-            setenv("TMPDIR", outer_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-    TemporaryFolder(const TemporaryFolder&) = delete;
-    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-    std::vector<std::string> entries() const { return folder_.entries(); }
-
-private:
-    kovix::test::FixtureFolder folder_;
-    std::optional<std::string> outer_;
-};
-
 // A job clock that moves a second at every reading, so every progress report is let through.
 std::function<std::chrono::steady_clock::time_point()> everyReportPasses() {
     return [seconds = std::make_shared<std::atomic<std::int64_t>>(0)] {
@@ -133,7 +99,8 @@ platform::Executor holding(std::shared_ptr<HeldReport> held, platform::Executor 
             held->changed.notify_all();
             // The cancellation can only be polled: it lives in the job's thread.
             const auto deadline = std::chrono::steady_clock::now() + 30s;
-            while (!platform::cancellationRequested() && std::chrono::steady_clock::now() < deadline)
+            while (!platform::cancellationRequested() &&
+                   std::chrono::steady_clock::now() < deadline)
                 std::this_thread::sleep_for(1ms);
         }
         next(std::move(work));
@@ -163,7 +130,7 @@ TEST(JobsConcurrency, TheModelsEndCutsALongImportShort) {
 TEST(JobsConcurrency, AnExportCutShortLeavesTheDestinationAsItWas) {
     FileFixture f;
     const kovix::test::FixtureFolder out;
-    const TemporaryFolder temporary; // made after `out`, which is not to be inside it
+    const kovix::test::PrivateTemporaryFolder temporary{f.folder / "tmp"};
     const auto destination = out / "Song-Master.wav";
     kovix::test::run(kovix::test::musicLike(0.5, 48000, destination)); // the old master
     const auto before = fileBytes(destination);
@@ -194,7 +161,7 @@ TEST(JobsConcurrency, AnExportCutShortLeavesTheDestinationAsItWas) {
         model.reset();
         EXPECT_TRUE(fileBytes(destination) == before) << "the old master was replaced";
         EXPECT_EQ(out.entries(), std::vector<std::string>{"Song-Master.wav"});
-        EXPECT_EQ(temporary.entries(), std::vector<std::string>{});
+        EXPECT_TRUE(temporary.empty());
     }
 }
 
@@ -205,14 +172,15 @@ TEST(JobsConcurrency, ASaveCutShortLeavesThePackageAsItWas) {
     auto holdBack = std::make_shared<std::atomic<bool>>(false);
     auto files = f.services();
     files.startJobThread = [holdBack](std::function<void(std::stop_token)> body) {
-        return std::jthread([body = std::move(body), hold = holdBack->load()](std::stop_token token) {
-            if (hold) {
-                std::mutex mutex;
-                std::unique_lock lock(mutex);
-                std::condition_variable_any().wait_for(lock, token, 30s, [] { return false; });
-            }
-            body(std::move(token));
-        });
+        return std::jthread(
+            [body = std::move(body), hold = holdBack->load()](std::stop_token token) {
+                if (hold) {
+                    std::mutex mutex;
+                    std::unique_lock lock(mutex);
+                    std::condition_variable_any().wait_for(lock, token, 30s, [] { return false; });
+                }
+                body(std::move(token));
+            });
     };
     auto model = std::make_unique<MasterModel>(f.loop, nullptr, files);
     importSong(f, *model);
@@ -221,7 +189,7 @@ TEST(JobsConcurrency, ASaveCutShortLeavesThePackageAsItWas) {
     model->saveProject();
     ASSERT_TRUE(f.finishJob(*model));
     ASSERT_FALSE(model->error());
-    const auto before = contentsOf(package);
+    const auto before = kovix::test::contentsOf(package);
     const auto names = f.folder.entries();
 
     auto session = model->session();
@@ -232,7 +200,7 @@ TEST(JobsConcurrency, ASaveCutShortLeavesThePackageAsItWas) {
     model->saveProject();
     ASSERT_TRUE(model->busy());
     model.reset();
-    EXPECT_TRUE(contentsOf(package) == before) << "the old package was replaced";
+    EXPECT_TRUE(kovix::test::contentsOf(package) == before) << "the old package was replaced";
     EXPECT_EQ(f.folder.entries(), names);
 }
 
@@ -287,7 +255,8 @@ TEST(Jobs, AThreadThatCannotStartEndsTheJobWithAClearError) {
     auto files = f.services();
     files.startJobThread = [refuse](std::function<void(std::stop_token)> body) {
         if (*refuse)
-            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            throw std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again));
         return JobThreads::startThread(std::move(body));
     };
     auto model = std::make_unique<MasterModel>(f.loop, nullptr, files);
