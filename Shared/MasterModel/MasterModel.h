@@ -173,8 +173,8 @@ public:
     void resetMeters();
     bool hearingMaster() const noexcept;
 
-    // ---- Imports, stems and mode (the long work runs as a background job; every command that
-    // ---- starts one, here and below, is ignored while one runs)
+    // ---- Imports, stems and mode (the long work runs as a background job)
+    // Every command here and below that would start a job does nothing while one runs.
     void importAudio(bool reference);
     void analyzeStemSum();
     void importStems();

@@ -28,7 +28,10 @@ XDG_RUNTIME_DIR=$work/runtime xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
         for _ in $(seq "$tenths"); do "$@" && return 0; sleep 0.1; done
         "$@"
     }
-    KOVIX_VIEW_TRACE=$work/first.tsv "$binary" "$work/Lang.koviproject" &
+    # A sanitizer build checks for leaks as it exits, which takes seconds on a loaded machine
+    # and is not what this measures.
+    ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0 KOVIX_VIEW_TRACE=$work/first.tsv \
+        "$binary" "$work/Lang.koviproject" &
     first=$!
     window=$(timeout 30 xdotool search --sync --pid $first --name "^K\.O\.V\.I\.X\. Master$" |
         head -1)
