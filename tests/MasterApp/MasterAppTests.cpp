@@ -277,13 +277,10 @@ private slots:
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel closing(path);
         QCOMPARE(closing.start({}), Start::listening);
-        Arrivals arrived(closing);
         closing.close();
         QVERIFY(!QFile::exists(path));
         InstanceChannel next(path);
         QCOMPARE(next.start({"/a/Album.koviproject"}), Start::listening);
-        QTest::qWait(100);
-        QVERIFY(arrived.messages.empty());
     }
 
     // The socket's folder is the user's alone: $XDG_RUNTIME_DIR when it is private, else

@@ -29,10 +29,10 @@ class MainThreadStandIn {
 public:
     platform::Executor executor() {
         return [this](std::function<void()> work) {
-            {
-                const std::lock_guard lock(mutex_);
-                delivered_.push_back(std::move(work));
-            }
+            // Notified under the lock: once the test has taken the work, it may end and take
+            // the stand-in with it.
+            const std::lock_guard lock(mutex_);
+            delivered_.push_back(std::move(work));
             wake_.notify_one();
         };
     }
