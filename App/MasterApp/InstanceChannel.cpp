@@ -1,12 +1,12 @@
 #include "InstanceChannel.h"
 
+#include "RuntimeFolder.h"
 #include "StartupCleanup.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <QVariant>
@@ -86,12 +86,13 @@ private:
 
 InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
     : QObject(parent), socketPath_(std::move(socketPath)) {
-    if (socketPath_.isEmpty())
-        socketPath_ = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-                      QStringLiteral("/kovixmaster.socket");
+    if (!socketPath_.isEmpty()) return;
+    const QString folder = privateRuntimeFolder();
+    if (!folder.isEmpty()) socketPath_ = folder + QStringLiteral("/kovixmaster.socket");
 }
 
 InstanceChannel::Start InstanceChannel::start(const PackagePaths& packages) {
+    if (socketPath_.isEmpty()) return Start::alone;
     const LaunchLock lock(lockPath(), kLockTimeout);
     if (handOver(packages)) return Start::handedOver;
     // Without the lock, whoever holds it may be about to listen: leave the socket to it. A
@@ -113,6 +114,10 @@ bool InstanceChannel::handOver(const PackagePaths& packages) {
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(kHandOffTimeoutMs);
     return true;
+}
+
+void InstanceChannel::close() {
+    if (server_) server_->close();
 }
 
 bool InstanceChannel::listen() {

@@ -1,5 +1,7 @@
 // One running application per user: the first launch listens on a local socket in the user's
-// runtime folder; a later launch hands its project packages to it and ends.
+// private runtime folder (RuntimeFolder.h); a later launch hands its project packages to it and
+// ends. An instance that is quitting closes the socket before it waits for anything, so a launch
+// from then on becomes the instance itself instead of handing its packages to one that ends.
 //
 // Rules: a launch decides between the two under an exclusive lock on "<socket>.lock", so of
 // launches at the same moment exactly one listens and the others hand over to it. A launch
@@ -42,7 +44,8 @@ public:
         alone,      // neither: the program runs without the channel
     };
 
-    // `socketPath` empty: "kovixmaster.socket" in the user's runtime folder.
+    // `socketPath` empty: "kovixmaster.socket" in the user's private runtime folder; without
+    // one the channel stays empty and start() runs alone.
     explicit InstanceChannel(QString socketPath = {}, QObject* parent = nullptr);
 
     const QString& socketPath() const noexcept { return socketPath_; }
@@ -51,6 +54,8 @@ public:
     // Sends the packages (possibly none, which only raises the window) to the instance that
     // listens, or else becomes that instance.
     Start start(const PackagePaths& packages);
+    // Stops taking hand-overs: the socket is closed and removed.
+    void close();
 
 signals:
     // A later launch asked for the window, with the packages it was given.

@@ -2,7 +2,7 @@
 // Qt's main loop, with Qt's file dialogs and the real audio output, and one window "K.O.V.I.X.
 // Master" showing the main view over it, opening at 1040 × 880 and never smaller than the view's
 // 940 × 720. The window keeps the window manager's decorations and has no menu bar, so there is no
-// New command; Ctrl+Q closes it, which ends the program once a running job is done. Main thread
+// New command; Ctrl+Q closes it, which ends the program: a running job is cancelled. Main thread
 // only.
 #pragma once
 

@@ -10,8 +10,13 @@ namespace kovix::app {
 
 namespace {
 
-// The local path of a "file:" URI, percent-decoded to bytes; none for another host or a path
-// with a NUL, which no file system path holds.
+bool isURI(const std::string& argument) {
+    return QByteArray::fromStdString(argument.substr(0, 5)).toLower() == "file:" ||
+           argument.find("://") != std::string::npos;
+}
+
+// The local path of a "file:" URI, percent-decoded to bytes; none for another scheme or host,
+// or a path that is not absolute or holds a NUL, which no file system path does.
 std::optional<std::filesystem::path> uriPath(const std::string& argument) {
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(argument), QUrl::StrictMode);
     if (!url.isValid() || !url.isLocalFile()) return std::nullopt;
@@ -19,7 +24,7 @@ std::optional<std::filesystem::path> uriPath(const std::string& argument) {
     // Fully encoded, the path keeps sequences that are not UTF-8 as they were written.
     const QByteArray path =
         QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
-    if (path.contains('\0')) return std::nullopt;
+    if (!path.startsWith('/') || path.contains('\0')) return std::nullopt;
     return path.toStdString();
 }
 
@@ -31,23 +36,27 @@ std::filesystem::path cleanedPath(const std::filesystem::path& absolute) {
     return clean;
 }
 
-PackagePaths packageArguments(const std::vector<std::string>& arguments,
-                              const std::filesystem::path& workingFolder) {
-    PackagePaths paths;
+LaunchArguments packageArguments(const std::vector<std::string>& arguments,
+                                 const std::filesystem::path& workingFolder) {
+    LaunchArguments named;
     for (const std::string& argument : arguments) {
         if (argument.empty()) continue;
-        std::optional<std::filesystem::path> path;
-        if (QByteArray::fromStdString(argument.substr(0, 5)).toLower() == "file:") {
-            path = uriPath(argument);
-        } else {
-            // The scheme is ASCII, so a lossy reading of the rest does not matter here.
-            const QUrl maybeRemote(QString::fromStdString(argument));
-            if (maybeRemote.isValid() && maybeRemote.scheme().size() > 1) continue; // http:, smb:
-            path = workingFolder / argument;
+        if (isURI(argument)) {
+            if (const auto path = uriPath(argument))
+                named.packages.push_back(cleanedPath(*path));
+            else
+                named.remote.push_back(argument);
+            continue;
         }
-        if (path && path->is_absolute()) paths.push_back(cleanedPath(*path));
+        const std::filesystem::path path = workingFolder / argument;
+        if (path.is_absolute()) named.packages.push_back(cleanedPath(path));
     }
-    return paths;
+    return named;
+}
+
+std::string remoteArgumentMessage(const std::string& argument) {
+    return "KOVIXMaster öffnet nur Projektpakete auf diesem Rechner: „" + argument +
+           "“ wird nicht geöffnet.";
 }
 
 } // namespace kovix::app

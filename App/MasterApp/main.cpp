@@ -1,5 +1,6 @@
 // The KOVIXMaster application: one window over one workflow model per user. A launch while
-// another instance runs hands its project packages to that instance and ends with 0.
+// another instance runs hands its project packages to that instance and ends with 0; a URI it
+// cannot open is named on the standard error.
 #include "InstanceChannel.h"
 #include "Look.h"
 #include "MasterApp.h"
@@ -9,7 +10,9 @@
 #include <QTimer>
 
 #include <clocale>
+#include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 int main(int argc, char** argv) {
@@ -21,14 +24,18 @@ int main(int argc, char** argv) {
 
     // argv as the system gave it, minus Qt's own options: paths need not be UTF-8.
     std::error_code noFolder;
-    const kovix::app::PackagePaths packages = kovix::app::packageArguments(
+    const kovix::app::LaunchArguments arguments = kovix::app::packageArguments(
         {argv + 1, argv + argc}, std::filesystem::current_path(noFolder));
+    for (const std::string& remote : arguments.remote)
+        std::fprintf(stderr, "%s\n", kovix::app::remoteArgumentMessage(remote).c_str());
+    const kovix::app::PackagePaths& packages = arguments.packages;
     using Start = kovix::app::InstanceChannel::Start;
     kovix::app::InstanceChannel channel;
     const Start start = channel.start(packages);
     if (start == Start::handedOver) return 0;
     if (start == Start::alone)
-        qWarning("KOVIXMaster: no single-instance socket at %s", qPrintable(channel.socketPath()));
+        qWarning("KOVIXMaster: no single-instance socket at \"%s\"",
+                 qPrintable(channel.socketPath()));
 
     kovix::view::installDarkLook();
     kovix::app::MasterApp app;
@@ -37,5 +44,9 @@ int main(int argc, char** argv) {
     app.show();
     // The packages of this launch open once the window shows.
     QTimer::singleShot(0, &app, [&app, packages] { app.present(packages); });
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Before the model ends (cancelling its job takes a moment): a launch from now on opens a
+    // window of its own instead of handing its packages to an instance that is going away.
+    channel.close();
+    return status;
 }

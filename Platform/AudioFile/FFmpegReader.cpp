@@ -7,6 +7,7 @@
 // marks. The channel count is the most any part of the stream has: a mono part of a stereo
 // stream feeds both channels, as a mono file does.
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "FrameConverter.h"
 #include "LibraryReaders.h"
@@ -223,6 +224,7 @@ std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& p
     std::size_t channels = std::size_t(counter.channels());
     std::vector<std::vector<float>> planes;
     while (true) {
+        throwIfCancelled(); // a long stream takes a while to count
         const int got = counter.next(planes);
         if (got < 0) return nullptr;
         if (got == 0) break;

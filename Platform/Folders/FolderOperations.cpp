@@ -1,5 +1,6 @@
 #include "FolderOperations.h"
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "FileOperations.h"
 
@@ -155,6 +156,7 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
         std::vector<char> block(1 << 20);
         std::uint64_t copied = 0;
         for (;;) {
+            throwIfCancelled();
             const std::size_t got = readSome(source.get(), block.data(), block.size(), failed);
             if (got == 0) break;
             copied += got;

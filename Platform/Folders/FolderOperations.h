@@ -40,7 +40,8 @@ DomainError copyError(int errorNumber, const std::filesystem::path& from);
 // Copies the regular file `from` (symbolic links followed) to the new file `to` (which must not
 // exist) and flushes it to the disk when durable; false, with nothing created, when `from` is
 // not a regular file. A file that holds more than maxBytes (one that grew after its size was
-// checked) fails with copyError(EFBIG) as soon as the copy passes that size.
+// checked) fails with copyError(EFBIG) as soon as the copy passes that size. Cancellable between
+// blocks (Cancellation.h); `to` is removed then.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      bool durable,
                      std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());

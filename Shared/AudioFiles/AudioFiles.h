@@ -5,7 +5,9 @@
 //
 // Files are streamed in blocks of 8,192 frames; nothing is allocated inside the block loops.
 // Calls on different files may run at the same time. Progress callbacks run on the calling
-// thread between blocks with a fraction 0…1.
+// thread between blocks with a fraction 0…1. Every operation can be cancelled between blocks
+// (platform/Cancellation.h): it then throws platform::Cancelled and cleans up as on any failure,
+// and a destination it had not yet replaced stays as it was.
 //
 // Temporary files lie beside their destination under a hidden UUID name and replace it only
 // when complete; every temporary item is removed on every exit path.

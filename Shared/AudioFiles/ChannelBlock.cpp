@@ -1,5 +1,6 @@
 #include "ChannelBlock.h"
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "MasterError.h"
 
@@ -22,6 +23,7 @@ ChannelBlock::ChannelBlock(std::uint32_t channelCount, std::uint32_t capacity)
 
 std::uint32_t readBlock(platform::AudioFileReader& reader, ChannelBlock& block,
                         const std::filesystem::path& file) {
+    platform::throwIfCancelled();
     const std::int64_t remaining = reader.lengthFrames() - reader.framePosition();
     if (remaining <= 0) return 0;
     const auto wanted = std::uint32_t(std::min<std::int64_t>(remaining, block.capacity()));

@@ -26,7 +26,8 @@ private:
 };
 
 // Reads the next block, never beyond the reader's stated length. Returns 0 only once that
-// length has been read: audio that ends earlier is a read error, never a short success.
+// length has been read: audio that ends earlier is a read error, never a short success. The
+// loops of the file operations read here, so this is also their cancellation check.
 std::uint32_t readBlock(platform::AudioFileReader& reader, ChannelBlock& block,
                         const std::filesystem::path& file);
 

@@ -7,6 +7,7 @@
 #include "DecodedSource.h"
 #include "TemporaryItems.h"
 
+#include "Cancellation.h"
 #include "FileNameText.h"
 #include "FileOperations.h"
 #include "MasterError.h"
@@ -178,6 +179,7 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
         renderPasses(source, workFolder.path(), destination, session, aim, progress, io);
     models::Profile finalProfile = writeWithinCeiling(best, finalFile.path(), destination, session,
                                                       aim, progress, io, measureWritten);
+    platform::throwIfCancelled(); // the last moment the destination can stay as it was
     platform::replaceOrMove(finalFile.path(), destination);
     finalProfile.name = models::fileNameText(destination);
     progress(1.0);

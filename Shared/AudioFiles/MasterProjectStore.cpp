@@ -1,6 +1,7 @@
 #include "MasterProjectStore.h"
 
 #include "AudioErrors.h"
+#include "Cancellation.h"
 #include "FileNameText.h"
 #include "FileOperations.h"
 #include "FolderOperations.h"
@@ -210,6 +211,7 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
         manifest.stereoFile = name;
     }
     platform::writeDurableFile(work.path() / "Project.json", encodeManifest(manifest), destination);
+    platform::throwIfCancelled(); // the last moment the destination can stay as it was
     // Exchanged in as a whole; an old package ends up at the work path and goes with it.
     platform::replaceFolder(work.path(), destination);
 }

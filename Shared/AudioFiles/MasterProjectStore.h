@@ -2,7 +2,8 @@
 // of every audio file it needs under "Audio", so the package alone opens the project again.
 //
 // Both operations are synchronous, run on their caller's thread (a background job) and never
-// change the caller's values. Errors:
+// change the caller's values; both can be cancelled while they copy or check audio
+// (Cancellation.h), which leaves what a failure leaves. Errors:
 // - save: MasterError(invalidPreset) for a session that does not validate; domain
 //   "KOVIXMaster.Project" code 1 when a stem has no audio; file-system errors (DomainError of
 //   the POSIX domain, naming the package, never its hidden work folder); the manifest's

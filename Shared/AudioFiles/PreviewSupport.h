@@ -4,14 +4,16 @@
 //
 // A preview is built on its own serial queue (never the caller's thread) and handed to the
 // caller's main thread through the environment's executor, exactly once, as a preview or as
-// the build's error. Its controls and readings then belong to that main thread. Ending a
-// preview stops its transport at once and queues the output's stop on the preview's queue; the
-// render callback holds its own reference to the decoded audio, so the engine handle dies only
-// after the output has let the callback go.
+// the build's error; a build whose cancel token is stopped ends at its next block with
+// platform::Cancelled, so a build nobody waits for no longer holds up the queue. Its controls
+// and readings then belong to that main thread. Ending a preview stops its transport at once and
+// queues the output's stop on the preview's queue; the render callback holds its own reference
+// to the decoded audio, so the engine handle dies only after the output has let the callback go.
 #pragma once
 
 #include "AudioIO.h"
 #include "AudioOutput.h"
+#include "Cancellation.h"
 #include "DenormalsOff.h"
 #include "SerialQueue.h"
 
@@ -21,6 +23,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <utility>
 
@@ -35,7 +38,8 @@ inline constexpr int32_t unsupportedFormatStatus = -10868;
 struct PreviewEnvironment {
     platform::Executor deliver; // required: runs the completion on the caller's main thread
     platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
-    AudioIO io; // how the files are read
+    AudioIO io;             // how the files are read
+    std::stop_token cancel; // stopped: the build is abandoned
 };
 
 // Either the finished preview or the error that stopped its building.
@@ -57,13 +61,15 @@ private:
     std::exception_ptr error_;
 };
 
-// Runs build on the queue and hands its result to the completion through deliver.
+// Runs build on the queue, cancellable through `cancel`, and hands its result to the
+// completion through deliver.
 template <class Preview, class Build>
-void buildPreview(platform::SerialQueue& queue, platform::Executor deliver, Build build,
-                  std::function<void(PreviewResult<Preview>)> completion) {
-    queue.async([deliver = std::move(deliver), build = std::move(build),
+void buildPreview(platform::SerialQueue& queue, platform::Executor deliver, std::stop_token cancel,
+                  Build build, std::function<void(PreviewResult<Preview>)> completion) {
+    queue.async([deliver = std::move(deliver), cancel = std::move(cancel), build = std::move(build),
                  completion = std::move(completion)]() mutable {
         auto result = [&] {
+            const platform::CancellationScope scope(cancel);
             try {
                 return PreviewResult<Preview>(build());
             } catch (...) {

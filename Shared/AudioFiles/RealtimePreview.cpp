@@ -1,6 +1,7 @@
 #include "RealtimePreview.h"
 
 #include "AudioFiles.h"
+#include "Cancellation.h"
 #include "ChannelBlock.h"
 #include "KernelBinding.h"
 #include "MasterError.h"
@@ -49,6 +50,7 @@ public:
         const float* right = block.channel(reader->channelCount() > 1 ? 1 : 0);
         std::uint64_t offset = 0;
         while (reader->framePosition() < length) {
+            platform::throwIfCancelled();
             const auto wanted =
                 std::uint32_t(std::min<std::uint64_t>(block.capacity(), frames_ - offset));
             const std::uint32_t read = reader->read(block.channels(), wanted);
@@ -75,7 +77,7 @@ private:
 void RealtimePreview::create(const std::filesystem::path& source, Completion completion,
                              const PreviewEnvironment& environment) {
     buildPreview<RealtimePreview>(
-        playbackQueue(), environment.deliver,
+        playbackQueue(), environment.deliver, environment.cancel,
         [source, environment] {
             return std::shared_ptr<RealtimePreview>(new RealtimePreview(source, environment));
         },

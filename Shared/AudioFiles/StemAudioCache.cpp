@@ -1,5 +1,6 @@
 #include "StemAudioCache.h"
 
+#include "Cancellation.h"
 #include "ChannelBlock.h"
 #include "DenormalsOff.h"
 #include "KernelBinding.h"
@@ -78,6 +79,7 @@ StemAudioCache::StemAudioCache(std::span<const models::StemTrack> tracks,
         // A mono stem feeds the same samples to both of its channels.
         const float* right = block.channel(reader.channelCount() > 1 ? 1 : 0);
         for (std::uint64_t offset = 0; offset < lengths[stem];) {
+            platform::throwIfCancelled();
             const auto wanted =
                 std::uint32_t(std::min<std::uint64_t>(block.capacity(), lengths[stem] - offset));
             const std::uint32_t read = reader.read(block.channels(), wanted);
@@ -146,6 +148,7 @@ void StemAudioCache::renderSum(const std::filesystem::path& destination,
     std::uint64_t remaining = frames_;
     KMMixerPlay(handle());
     while (remaining > 0) {
+        platform::throwIfCancelled();
         const auto n =
             std::uint32_t(std::min<std::uint64_t>(AudioFiles::blockFrames, remaining + skip));
         KMMixerRender(handle(), channels[0], channels[1], n);

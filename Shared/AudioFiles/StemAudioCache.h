@@ -12,6 +12,7 @@
 // AudioFiles::open; code 2 when the sample rates differ; code 3 when the stems hold no frames
 // or more than 134,217,728 in all, or the mixer cannot be made; then, while decoding,
 // MasterError(allocation), read errors and MasterError(unsupported) for audio that ends early.
+// Decoding and renderSum can be cancelled between blocks (platform::Cancelled).
 #pragma once
 
 #include "AudioFiles.h"

@@ -17,7 +17,7 @@ void StemPreview::create(const models::Session& session, const models::AudioAsse
                          bool master, Completion completion,
                          const PreviewEnvironment& environment) {
     buildPreview<StemPreview>(
-        stemQueue(), environment.deliver,
+        stemQueue(), environment.deliver, environment.cancel,
         [session, assets, master, environment] {
             return std::shared_ptr<StemPreview>(
                 new StemPreview(session, assets, master, environment));

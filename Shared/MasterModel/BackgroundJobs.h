@@ -19,11 +19,12 @@ namespace kovix::workflow {
 template <class T>
 void MasterModel::run(const QString& statusText, std::function<T(const JobProgress&)> work,
                       std::function<void(T)> done) {
+    if (busy_) return; // one job at a time, as a package handed over while busy is ignored
     write(busy_, true, &MasterModel::busyChanged);
     write(progress_, 0.0, &MasterModel::progressChanged);
     setStatus(statusText);
-    jobs_->start([model = QPointer<MasterModel>(this), deliver = deliverer(),
-                  clock = files_.jobClock, work = std::move(work), done = std::move(done)] {
+    startJob([model = QPointer<MasterModel>(this), deliver = deliverer(), clock = files_.jobClock,
+              work = std::move(work), done = std::move(done)] {
         ProgressThrottle throttle(clock);
         const JobProgress report = [&](double fraction) {
             if (!throttle.admit()) return;

@@ -56,24 +56,23 @@ std::optional<std::filesystem::path> MasterModel::askToSave(const PanelRequest& 
 }
 
 void MasterModel::exportWAV() {
+    if (busy_) return;
     if (stemMode()) {
         exportStemWAV();
         return;
     }
-    const auto haveSong = [this] {
-        if (!source_)
-            setError(QStringLiteral(
-                "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
-        return source_.has_value();
-    };
-    if (!haveSong()) return;
+    if (!source_) {
+        setError(QStringLiteral(
+            "Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen."));
+        return;
+    }
+    // No job runs, so nothing that ends while the panel is open takes the song away.
     const auto destination =
         askToSave({.kind = PanelKind::wav,
                    .filters = wavPatterns(),
                    .proposedName = QString::fromStdString(source_->stem().string()) +
                                    QStringLiteral("-Master.wav")});
-    // A job that ended while the panel was open may have taken the song away.
-    if (!destination || !haveSong()) return;
+    if (!destination) return;
     run<models::ExportResult>(
         QStringLiteral("Master wird berechnet, normalisiert und geprüft …"),
         [source = *source_, destination = *destination,
@@ -89,16 +88,14 @@ void MasterModel::exportWAV() {
 }
 
 void MasterModel::exportStemWAV() {
-    const auto haveStems = [this] {
-        if (session_.stems.empty()) setError(QStringLiteral("Bitte zuerst Stems laden."));
-        return !session_.stems.empty();
-    };
-    if (!haveStems()) return;
+    if (session_.stems.empty()) {
+        setError(QStringLiteral("Bitte zuerst Stems laden."));
+        return;
+    }
     const auto destination = askToSave({.kind = PanelKind::wav,
                                         .filters = wavPatterns(),
                                         .proposedName = QStringLiteral("Stem-Master.wav")});
-    // A job that ended while the panel was open may have taken the stems away.
-    if (!destination || !haveStems()) return;
+    if (!destination) return;
     run<models::ExportResult>(
         QStringLiteral("Stems zusammenführen und Master exportieren …"),
         [session = exported(session_), assets = stemAssets_,
@@ -114,6 +111,7 @@ void MasterModel::exportStemWAV() {
 }
 
 void MasterModel::saveProject() {
+    if (busy_) return;
     const auto destination = askToSave({.kind = PanelKind::projectSave,
                                         .filters = projectPatterns(),
                                         .proposedName = QStringLiteral("Mein Master.koviproject")});
@@ -132,6 +130,7 @@ void MasterModel::saveProject() {
 }
 
 void MasterModel::openProject() {
+    if (busy_) return;
     const auto chosen = askToOpen({.kind = PanelKind::project, .filters = projectPatterns()});
     if (!chosen.empty()) openProjectURL(chosen.front());
 }

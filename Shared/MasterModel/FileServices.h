@@ -1,12 +1,14 @@
 // What the workflow model's file side is given from outside: the panels, where the preset
 // library lives, how work finished elsewhere reaches the main thread, the audio output of the
-// previews, and the clock that throttles job progress.
+// previews, the clock that throttles job progress and how a job's thread starts.
 //
 // Every member has a working default for the application; tests replace them (scripted panels,
-// a temporary preset root, the manual-pull audio output, a counting hand-over).
+// a temporary preset root, the manual-pull audio output, a counting hand-over, a thread start
+// that fails or holds a job back).
 #pragma once
 
 #include "FilePanels.h"
+#include "JobThreads.h"
 
 #include "AudioOutput.h"
 #include "SerialQueue.h"
@@ -31,6 +33,7 @@ struct FileServices {
     std::function<std::chrono::steady_clock::time_point()> jobClock = [] {
         return std::chrono::steady_clock::now();
     };
+    JobThreads::ThreadStart startJobThread = JobThreads::startThread;
 };
 
 } // namespace kovix::workflow

@@ -30,6 +30,7 @@ QStringList patterns(std::initializer_list<const char*> extensions) {
 } // namespace
 
 void MasterModel::importAudio(bool reference) {
+    if (busy_) return;
     if (stemMode() && !reference) {
         analyzeStemSum();
         return;
@@ -69,6 +70,7 @@ void MasterModel::importAudio(bool reference) {
 }
 
 void MasterModel::analyzeStemSum() {
+    if (busy_) return;
     if (session_.stems.empty()) {
         setError(QStringLiteral("Bitte zuerst Stems laden."));
         return;
@@ -87,7 +89,7 @@ void MasterModel::analyzeStemSum() {
 }
 
 void MasterModel::importStems() {
-    if (isPlugin()) return;
+    if (isPlugin() || busy_) return;
     const auto chosen = askToOpen(
         {.kind = PanelKind::audioFiles,
          .message = QStringLiteral(
@@ -132,7 +134,8 @@ void MasterModel::importStems() {
 }
 
 void MasterModel::setMode(models::Mode mode) {
-    if (isPlugin() || mode == models::Mode::unknown || session_.mode == mode) return;
+    // While a job runs, also the switch is ignored: it may start the song's analysis.
+    if (isPlugin() || busy_ || mode == models::Mode::unknown || session_.mode == mode) return;
     stop();
     const bool stems = mode == models::Mode::stems;
     editSession([&](models::Session& s) {

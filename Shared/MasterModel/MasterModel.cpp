@@ -47,7 +47,7 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
            .restore = [this](models::Session restored) { restoreHistory(std::move(restored)); }}),
       publishedSession_(session_),
       files_(std::move(files)),
-      jobs_(std::make_unique<JobThreads>()) {
+      jobs_(std::make_unique<JobThreads>(files_.startJobThread)) {
     if (unit_) {
         lastParameterRevision_ = unit_->parameterRevision();
         lastMetadata_ = unit_->metadata(); // what construction considered counts as seen
@@ -57,7 +57,8 @@ MasterModel::MasterModel(std::shared_ptr<MainLoop> loop,
 }
 
 MasterModel::~MasterModel() {
-    jobs_->waitForDone(); // its outcome then finds no model and is dropped
+    jobs_->cancelAndWait(); // its outcome then finds no model and is dropped
+    previewBuild_.request_stop();
     if (analyzing_) unit_->stopAnalysis();
     timer_.reset();
     stopPreviews();

@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace kovix::audio {
 class RealtimePreview;
@@ -40,8 +41,6 @@ class StemPreview;
 } // namespace kovix::audio
 
 namespace kovix::workflow {
-
-class JobThreads;
 
 class MasterModel final : public QObject {
     Q_OBJECT
@@ -57,7 +56,9 @@ public:
     // The same with the file side's panels, preset folder, hand-over and audio output given.
     MasterModel(std::shared_ptr<MainLoop> loop, std::shared_ptr<audiounit::MasterAudioUnit> unit,
                 FileServices files, QObject* parent = nullptr);
-    // Waits for a running background job, so no temporary file is left beside a destination.
+    // Cancels a running background job and waits for it to unwind, which takes one block of its
+    // work: a destination it had not replaced stays as it was, and no work file is left. A
+    // preview being built is abandoned too.
     ~MasterModel() override;
 
     // ---- Published fields
@@ -173,6 +174,7 @@ public:
     bool hearingMaster() const noexcept;
 
     // ---- Imports, stems and mode (the long work runs as a background job)
+    // Every command here and below that would start a job does nothing while one runs.
     void importAudio(bool reference);
     void analyzeStemSum();
     void importStems();
@@ -236,12 +238,15 @@ private:
 
     void publishAudio();
 
-    // Background jobs: work runs on the model's thread pool over copies; its outcome and its
-    // throttled progress come back through the hand-over and reach a living model only.
+    // Background jobs, one at a time: a start while one runs is ignored. The work runs on a
+    // thread of its own over copies and stops at its next block when cancelled; its outcome and
+    // its throttled progress come back through the hand-over and reach a living model only.
     using JobProgress = std::function<void(double fraction)>;
     template <class T>
     void run(const QString& statusText, std::function<T(const JobProgress&)> work,
              std::function<void(T)> done);
+    // Starts the job's thread, or ends the job with an error when the system gives none.
+    void startJob(std::function<void()> job);
     void finishJob(const std::exception_ptr& failure);
     void exportStemWAV();
     // The modal panels. Their event loop runs other events meanwhile: job outcomes arrive, and
@@ -315,6 +320,7 @@ private:
     models::Session publishedSession_; // baseline of the next hand-over to the unit
     std::unique_ptr<RepeatingTimer> timer_;
     std::int64_t playbackRequest_ = 0; // raised by every preview build and stop
+    std::stop_source previewBuild_;    // stops the current preview build
     bool playWhenPrepared_ = false;
     std::optional<platform::StateBytes> lastMetadata_; // the unit's stored state already seen
 

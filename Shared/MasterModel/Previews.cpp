@@ -1,6 +1,7 @@
 // Playback: the song preview and the stem preview are built off the main thread, kept in step
-// with every edit, started, paused and stopped here. A request counter replaces cancelling: a
-// build whose number is no longer current is dropped when it arrives. In the plug-in the host
+// with every edit, started, paused and stopped here. A build whose request number is no longer
+// current is dropped when it arrives; stopping also cancels it, so it ends at its next block
+// instead of holding up the queue the next build waits in. In the plug-in the host
 // plays; listening only switches the bypass and stopping only resets the state and readouts.
 #include "MasterModel.h"
 
@@ -34,7 +35,8 @@ bool MasterModel::hearingMaster() const noexcept {
 }
 
 void MasterModel::stop() {
-    ++playbackRequest_; // a preview build under way is dropped when it arrives
+    ++playbackRequest_;           // a preview build under way is dropped when it arrives,
+    previewBuild_.request_stop(); // and stops at its next block
     write(startingPlayback_, false, &MasterModel::startingPlaybackChanged);
     playWhenPrepared_ = false;
     stopPreviews();
@@ -69,6 +71,7 @@ void MasterModel::preparePreview() {
     if (startingPlayback_ || !source_ || preview_) return;
     write(startingPlayback_, true, &MasterModel::startingPlaybackChanged);
     const std::int64_t request = ++playbackRequest_;
+    previewBuild_ = std::stop_source();
     setStatus(QStringLiteral("Song wird für die Echtzeit-Wiedergabe zwischengespeichert …"));
     audio::RealtimePreview::create(
         *source_,
@@ -95,13 +98,14 @@ void MasterModel::preparePreview() {
                     "Hörvorschau bereit. Original oder Master zum Abspielen wählen."));
             }
         },
-        {deliverer(), files_.makeOutput, {}});
+        {deliverer(), files_.makeOutput, {}, previewBuild_.get_token()});
 }
 
 void MasterModel::prepareStems() {
     if (!stemMode() || startingPlayback_ || session_.stems.empty()) return;
     write(startingPlayback_, true, &MasterModel::startingPlaybackChanged);
     const std::int64_t request = ++playbackRequest_;
+    previewBuild_ = std::stop_source();
     const models::Session built = session_;
     setStatus(QStringLiteral("Gemeinsame Stem-Hörvorschau wird vorbereitet …"));
     audio::StemPreview::create(
@@ -131,7 +135,7 @@ void MasterModel::prepareStems() {
             model->setStatus(
                 QStringLiteral("Stem-Vorschau bereit – alle Dateien laufen synchron."));
         },
-        {deliverer(), files_.makeOutput, {}});
+        {deliverer(), files_.makeOutput, {}, previewBuild_.get_token()});
 }
 
 void MasterModel::updatePreview() {

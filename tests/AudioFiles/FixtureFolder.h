@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,32 @@ private:
     std::filesystem::path path_;
 };
 
+// Points the process's temporary folder ($TMPDIR) at a new folder of the test's own, so a test
+// can show that nothing is left there; the previous value comes back at the end.
+class PrivateTemporaryFolder {
+public:
+    explicit PrivateTemporaryFolder(std::filesystem::path folder) : path_(std::move(folder)) {
+        std::filesystem::create_directory(path_);
+        if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
+        setenv("TMPDIR", path_.c_str(), 1);
+    }
+    ~PrivateTemporaryFolder() {
+        if (previous_)
+            setenv("TMPDIR", previous_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
+    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    bool empty() const { return std::filesystem::is_empty(path_); }
+
+private:
+    std::filesystem::path path_;
+    std::optional<std::string> previous_;
+};
+
 // Runs a shell command quietly; the test fails when it does not exit with 0.
 inline void run(const std::string& command) {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());
@@ -67,6 +95,15 @@ inline void soxSynth(const std::filesystem::path& file, const std::string& optio
 inline std::vector<char> fileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every item below `root` by its relative path, with the bytes of each file (a folder has none).
+inline std::map<std::string, std::vector<char>> contentsOf(const std::filesystem::path& root) {
+    std::map<std::string, std::vector<char>> contents;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        contents[std::filesystem::relative(entry.path(), root).string()] =
+            entry.is_regular_file() ? fileBytes(entry.path()) : std::vector<char>();
+    return contents;
 }
 
 // The file's samples as ffmpeg decodes them, interleaved, as signed 32-bit integers

@@ -1,9 +1,10 @@
 // The real program in child processes, offscreen, under a German locale, each test with its own
 // runtime folder: one instance per user, a second launch that hands over and ends at once, a
 // peer's garbage, the socket a killed instance leaves behind, packages named on the command line
-// (saved by the workflow model beforehand), paths that are not plain UTF-8 text, launches at the
-// same moment, another user's connection, and the copies of an opened project that a killed
-// instance leaves in the temporary folder. What a window shows is read from its view trace
+// (saved by the workflow model beforehand), names with a colon and URIs of other schemes, paths
+// that are not plain UTF-8 text, launches at the same moment, another user's connection,
+// launches without a runtime folder, and the copies of an opened project that a killed instance
+// leaves in the temporary folder. What a window shows is read from its view trace
 // (KOVIX_VIEW_TRACE). Each launch's temporary folder is private to the test as well (its runtime
 // folder, unless the test names one).
 #include "AudioAsset.h"
@@ -63,14 +64,20 @@ QProcessEnvironment environmentIn(const QString& runtimeFolder,
     return environment;
 }
 
-// One launch of the program in `runtimeFolder`.
-std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {},
-                                 const QString& temporaryFolder = {}) {
+// One launch of the program with this environment.
+std::unique_ptr<QProcess> launchWith(const QProcessEnvironment& environment,
+                                     const QStringList& arguments = {}) {
     auto process = std::make_unique<QProcess>();
-    process->setProcessEnvironment(environmentIn(runtimeFolder, temporaryFolder));
+    process->setProcessEnvironment(environment);
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process->start(QStringLiteral(KM_APP_BINARY), arguments);
     return process;
+}
+
+// One launch of the program in `runtimeFolder`.
+std::unique_ptr<QProcess> launch(const QString& runtimeFolder, const QStringList& arguments = {},
+                                 const QString& temporaryFolder = {}) {
+    return launchWith(environmentIn(runtimeFolder, temporaryFolder), arguments);
 }
 
 // One launch whose argument is these bytes, which need not be UTF-8 (QProcess would pass text):
@@ -106,15 +113,20 @@ bool holdsOpen(qint64 pid, const QString& file) {
     return false;
 }
 
-// Waits until the instance in `runtimeFolder` answers on its socket.
-bool listening(const QString& runtimeFolder) {
+// Waits until an instance answers on this socket.
+bool answers(const QString& socket) {
     return QTest::qWaitFor(
         [&] {
             QLocalSocket probe;
-            probe.connectToServer(socketIn(runtimeFolder));
+            probe.connectToServer(socket);
             return probe.waitForConnected(100);
         },
         20000);
+}
+
+// Waits until the instance in `runtimeFolder` answers on its socket.
+bool listening(const QString& runtimeFolder) {
+    return answers(socketIn(runtimeFolder));
 }
 
 void stop(QProcess& process) {
@@ -583,6 +595,67 @@ private slots:
         QCOMPARE(QDir(folder.filePath(liveCopies.front())).entryList(QDir::Files).size(), 1);
         stop(*next);
         stop(*live);
+    }
+
+    // A relative package name with a colon is a path, not a URI: it opens. A URI of another
+    // scheme names nothing here: the launch says so on its standard error in German and still
+    // hands over (the window comes forward).
+    void aColonInANameIsNoScheme() {
+        const QString name = QStringLiteral("Live:2024.koviproject"); // the album, renamed
+        QVERIFY(QDir(folder_.path()).mkpath(name));
+        QVERIFY(QFile::copy(album_ + QStringLiteral("/Project.json"),
+                            folder_.filePath(name) + QStringLiteral("/Project.json")));
+        RuntimeFolder runtime;
+        QProcess app;
+        app.setProcessEnvironment(environmentIn(runtime.path()));
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.setWorkingDirectory(folder_.path());
+        app.start(QStringLiteral(KM_APP_BINARY), {name});
+        const auto trace =
+            awaitTrace(traceIn(runtime.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs);
+        QVERIFY2(!trace.isEmpty(), "the package named with a colon never opened");
+        QVERIFY(!showsAlert(trace));
+
+        const QString remote = QStringLiteral("https://example.org/Album.koviproject");
+        QProcess later;
+        later.setProcessEnvironment(environmentIn(runtime.path()));
+        later.start(QStringLiteral(KM_APP_BINARY), {remote});
+        QVERIFY(later.waitForFinished(kShowTimeoutMs));
+        QCOMPARE(later.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(later.readAllStandardError())
+                    .contains(QStringLiteral("KOVIXMaster öffnet nur Projektpakete auf diesem "
+                                             "Rechner: „%1“ wird nicht geöffnet.")
+                                  .arg(remote)));
+        QCOMPARE(app.state(), QProcess::Running);
+        stop(app);
+    }
+
+    // Without $XDG_RUNTIME_DIR, and with the folder Qt would fall back to (runtime-<user> in the
+    // temporary folder) taken, launches still meet: the first listens in the user's own cache
+    // folder and a later one hands its package over to it.
+    void withoutARuntimeFolderLaunchesStillMeet() {
+        RuntimeFolder home;
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("tmp")));
+        QFile taken(home.path() + QStringLiteral("/tmp/runtime-") +
+                    QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        QProcessEnvironment environment = environmentIn(home.path());
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), home.path() + QStringLiteral("/tmp"));
+        environment.insert(QStringLiteral("XDG_CACHE_HOME"),
+                           home.path() + QStringLiteral("/cache"));
+
+        const auto first = launchWith(environment);
+        QVERIFY(answers(home.path() + QStringLiteral("/cache/kovixmaster/kovixmaster.socket")));
+        const auto later = launchWith(environment, {album_});
+        QVERIFY(later->waitForFinished(kShowTimeoutMs));
+        QCOMPARE(later->exitCode(), 0);
+        QVERIFY2(
+            !awaitTrace(traceIn(home.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs)
+                 .isEmpty(),
+            "the package never reached the first instance");
+        QCOMPARE(first->state(), QProcess::Running);
+        stop(*first);
     }
 
     // A killed instance leaves its socket; the next launch takes over instead of handing to it.

@@ -10,14 +10,20 @@
 #include "Window/AlertBox.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 using kovix::app::InstanceChannel;
 using kovix::app::PackagePaths;
@@ -40,6 +46,32 @@ template <std::size_t size>
 QByteArray bytes(const char (&literal)[size]) {
     return QByteArray(literal, size - 1);
 }
+
+// Environment variables that a test changes, set back as they were when it ends.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+    }
+    ~ScopedEnvironment() {
+        for (const auto& [name, set, value] : saved_)
+            if (set)
+                qputenv(name, value);
+            else
+                qunsetenv(name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    struct Saved {
+        const char* name;
+        bool set;
+        QByteArray value;
+    };
+    std::vector<Saved> saved_;
+};
 
 // A project package saved by the project store, whose session has `input` as its input gain.
 std::filesystem::path savedPackage(const QTemporaryDir& folder, const QString& name, float input) {
@@ -124,9 +156,9 @@ private slots:
 
     // Arguments keep the bytes the file system uses: a newline, bytes that are not UTF-8 (also
     // percent-encoded in a URI) and a trailing slash survive; a URI of another host or with an
-    // encoded NUL, and other schemes, name nothing.
+    // encoded NUL, and other schemes, name nothing here and are reported.
     void packageArguments() {
-        const PackagePaths paths = kovix::app::packageArguments(
+        const auto [paths, remote] = kovix::app::packageArguments(
             {"Album.koviproject", "/srv/Mix 1.koviproject",
              "file:///home/a/Gr%C3%BCn%20Zwei.koviproject", "https://example.org/x.koviproject", "",
              "../up/./B.koviproject", "Zeile\nzwei.koviproject", "Nicht-\xff-UTF-8.koviproject",
@@ -139,9 +171,51 @@ private slots:
                                "/work/here/Zeile\nzwei.koviproject",
                                "/work/here/Nicht-\xff-UTF-8.koviproject", "/x/\xff\xfe.koviproject",
                                "/y/Lokal.koviproject", "/work/here/Ordner.koviproject"}));
+        QCOMPARE(remote, (std::vector<std::string>{"https://example.org/x.koviproject",
+                                                   "file://anderer/z.koviproject",
+                                                   "file:///x/a%00b.koviproject"}));
         // Without a working folder relative arguments name nothing.
-        QCOMPARE(kovix::app::packageArguments({"A.koviproject", "/b/B.koviproject"}, {}),
+        QCOMPARE(kovix::app::packageArguments({"A.koviproject", "/b/B.koviproject"}, {}).packages,
                  PackagePaths{"/b/B.koviproject"});
+    }
+
+    // Only an argument that starts with "file:" or holds "://" is a URI: a name with a colon is
+    // a path, however much its start looks like a scheme. A URI that names nothing on this
+    // machine is reported, with a German message, instead of being dropped in silence.
+    void onlyFileAndSchemeURIsAreURIs_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("package"); // empty: none
+        QTest::addColumn<bool>("remote");
+        const auto row = [](const char* argument, const char* package, bool remote) {
+            QTest::newRow(argument)
+                << QString::fromUtf8(argument) << QString::fromUtf8(package) << remote;
+        };
+        row("Live:2024.koviproject", "/work/here/Live:2024.koviproject", false);
+        row("./Live:2024.koviproject", "/work/here/Live:2024.koviproject", false);
+        row("C:Album.koviproject", "/work/here/C:Album.koviproject", false);
+        row("mix:v2:final.koviproject", "/work/here/mix:v2:final.koviproject", false);
+        row("/srv/Take:3.koviproject", "/srv/Take:3.koviproject", false);
+        row("FILE:///x/Album.koviproject", "/x/Album.koviproject", false);
+        row("https://example.org/x.koviproject", "", true);
+        row("smb://server/share/Album.koviproject", "", true);
+        row("sftp://host/x.koviproject", "", true);
+        row("file://anderer/z.koviproject", "", true);
+        row("file:Album.koviproject", "", true);
+    }
+    void onlyFileAndSchemeURIsAreURIs() {
+        QFETCH(QString, argument);
+        QFETCH(QString, package);
+        QFETCH(bool, remote);
+        const auto named = kovix::app::packageArguments({argument.toStdString()}, "/work/here");
+        QCOMPARE(named.packages,
+                 package.isEmpty() ? PackagePaths{} : PackagePaths{package.toStdString()});
+        QCOMPARE(named.remote, remote ? std::vector<std::string>{argument.toStdString()}
+                                      : std::vector<std::string>{});
+        if (remote)
+            QCOMPARE(
+                QString::fromStdString(kovix::app::remoteArgumentMessage(argument.toStdString())),
+                QStringLiteral("KOVIXMaster öffnet nur Projektpakete auf diesem Rechner: „") +
+                    argument + QStringLiteral("“ wird nicht geöffnet."));
     }
 
     // A second launch reaches the first, which receives its paths byte for byte; the socket is
@@ -194,6 +268,87 @@ private slots:
         QVERIFY(arrived.wait(2));
         QCOMPARE(arrived.messages.size(), 2u);
         QCOMPARE(arrived.messages.at(1), PackagePaths{full.toStdString()});
+    }
+
+    // An instance that stops taking hand-overs removes its socket: the next launch does not
+    // reach it and becomes the instance itself.
+    void aClosedChannelTakesNoHandOver() {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("channel.socket"));
+        InstanceChannel closing(path);
+        QCOMPARE(closing.start({}), Start::listening);
+        closing.close();
+        QVERIFY(!QFile::exists(path));
+        InstanceChannel next(path);
+        QCOMPARE(next.start({"/a/Album.koviproject"}), Start::listening);
+    }
+
+    // The socket's folder is the user's alone: $XDG_RUNTIME_DIR when it is private, else
+    // "kovixmaster" in the user's cache folder, made or closed to 0700. Never a folder someone
+    // else could make first (here /tmp/runtime-<user>, taken by a file, which is what Qt falls
+    // back to) and never the root folder: without a private folder the launch runs alone.
+    void theSocketFolderIsPrivate() {
+        QTemporaryDir scratch;
+        const ScopedEnvironment environment({"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"});
+        const QString root = scratch.path();
+        QVERIFY(QDir(root).mkpath(QStringLiteral("tmp")));
+        QFile taken(root + QStringLiteral("/tmp/runtime-") +
+                    QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name));
+        QVERIFY(taken.open(QIODevice::WriteOnly)); // taken, as if by another account
+        qputenv("TMPDIR", QFile::encodeName(root + QStringLiteral("/tmp")));
+        const QString privateRuntime = root + QStringLiteral("/laufzeit");
+        const QString openRuntime = root + QStringLiteral("/offen");
+        QVERIFY(
+            QDir().mkdir(privateRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QDir().mkdir(openRuntime));
+        QFile::setPermissions(openRuntime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadOther | QFile::ExeOther);
+        const QString cache = root + QStringLiteral("/cache/kovixmaster");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+
+        const struct {
+            const char* name;
+            std::optional<QString> runtime;
+            QString folder;
+        } cases[] = {
+            {"private runtime folder", privateRuntime, privateRuntime},
+            {"no runtime folder", std::nullopt, cache},
+            {"runtime folder open to others", openRuntime, cache},
+            {"missing runtime folder", root + QStringLiteral("/fehlt"), cache},
+            {"relative runtime folder", QStringLiteral("laufzeit"), cache},
+        };
+        for (const auto& c : cases) {
+            if (c.runtime)
+                qputenv("XDG_RUNTIME_DIR", QFile::encodeName(*c.runtime));
+            else
+                qunsetenv("XDG_RUNTIME_DIR");
+            InstanceChannel channel;
+            QCOMPARE(channel.socketPath(), c.folder + QStringLiteral("/kovixmaster.socket"));
+            struct stat info {};
+            QCOMPARE(::stat(QFile::encodeName(c.folder).constData(), &info), 0);
+            QCOMPARE(info.st_uid, ::getuid());
+            QCOMPARE(info.st_mode & 077, 0u);
+            QCOMPARE(channel.start({}), Start::listening);
+            channel.close();
+        }
+
+        // The user's own cache folder, left open, is closed again.
+        QFile::setPermissions(cache, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                         QFile::ReadGroup | QFile::ExeGroup);
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(InstanceChannel().socketPath(), cache + QStringLiteral("/kovixmaster.socket"));
+        QCOMPARE(QFile::permissions(cache) & (QFile::ReadGroup | QFile::ExeGroup),
+                 QFile::Permissions());
+
+        // Without any private folder: no socket at all.
+        QFile blocked(root + QStringLiteral("/kein-ordner"));
+        QVERIFY(blocked.open(QIODevice::WriteOnly));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(blocked.fileName()));
+        InstanceChannel alone;
+        QVERIFY(alone.socketPath().isEmpty());
+        QCOMPARE(alone.start({}), Start::alone);
+        QVERIFY(!QFile::exists(QStringLiteral("/kovixmaster.socket")));
+        QVERIFY(!QFile::exists(QStringLiteral("/kovixmaster.socket.lock")));
     }
 
     // A socket left by a crashed instance answers nobody: the next launch does not hand over

@@ -45,17 +45,6 @@ void importSongAndReference(FileFixture& f, const fs::path& song) {
     ASSERT_FALSE(f.model->error());
 }
 
-// A song of 1.5 s, made and imported into `model`, its preview built.
-void importSong(FileFixture& f, MasterModel& model) {
-    const auto song = f.folder / "Song.wav";
-    if (!fs::exists(song)) kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
-    f.panels->answer({song});
-    model.importAudio(false);
-    EXPECT_TRUE(f.finishJob(model));
-    EXPECT_TRUE(f.finishBuild(model));
-    EXPECT_FALSE(model.error());
-}
-
 // Exports through the panel to this destination and waits for the job.
 void exportTo(FileFixture& f, MasterModel& model, const fs::path& destination) {
     f.panels->answer({destination});
@@ -294,43 +283,6 @@ TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
     EXPECT_FALSE(f.model->error());
     EXPECT_EQ(f.model->status(), QStringLiteral("Export abgeschlossen und gemessen: Master.wav"));
     EXPECT_EQ(formatOf(f.folder / "Master.wav").rate, 44100);
-}
-
-// A job already running when the export's panel opens may end while it is open: the export
-// checks again for its song file or stems once the panel closes, and ends with the same text
-// as when they were missing from the start, writing nothing.
-TEST(Panels, TheExportChecksItsMaterialAgainAfterThePanel) {
-    FileFixture f;
-    const auto stems = stemPackage(f);
-    auto stereoModel = f.makeModel();
-    importSong(f, *stereoModel);
-    const auto stereo = savedPackage(f, *stereoModel, "Stereo.koviproject");
-
-    struct Case {
-        fs::path before, during;
-        QString error;
-    };
-    const Case cases[] = {
-        {stereo, stems,
-         QStringLiteral("Bitte einen Song als Datei laden. In der DAW kannst du direkt bouncen.")},
-        {stems, stereo, QStringLiteral("Bitte zuerst Stems laden.")},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.during.filename().string());
-        f.panels->whileOpen = nullptr;
-        f.model->openProjectURL(c.before);
-        ASSERT_TRUE(f.finishJob());
-        ASSERT_FALSE(f.model->error());
-        f.model->openProjectURL(c.during);
-        f.panels->whileOpen = [&] { ASSERT_TRUE(f.finishJob()); };
-        const auto destination = f.folder / "Nothing.wav";
-        f.panels->answer({destination});
-        f.model->exportWAV();
-        EXPECT_EQ(f.model->error().value_or(QString()).toStdString(), c.error.toStdString());
-        EXPECT_FALSE(f.model->busy());
-        EXPECT_FALSE(fs::exists(destination));
-        f.model->clearError();
-    }
 }
 
 } // namespace

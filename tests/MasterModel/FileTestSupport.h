@@ -7,6 +7,7 @@
 #include "ManualMainLoop.h"
 #include "ManualPullOutput.h"
 #include "MasterModel.h"
+#include "References.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,10 @@ struct FileFixture {
         model = makeModel(std::move(unit));
     }
     std::unique_ptr<MasterModel> makeModel(std::shared_ptr<audiounit::MasterAudioUnit> unit = {}) {
+        return std::make_unique<MasterModel>(loop, std::move(unit), services());
+    }
+    // The file side the models of this fixture get, for a test to change before making one.
+    FileServices services() {
         FileServices files;
         files.panels = panels;
         files.presetRoot = folder / "Presets";
@@ -159,7 +164,7 @@ struct FileFixture {
             outputs->made.push_back(std::make_shared<platform::ManualPullOutput>());
             return outputs->made.back();
         };
-        return std::make_unique<MasterModel>(loop, std::move(unit), std::move(files));
+        return files;
     }
 
     // Waits until the model's job has delivered its outcome.
@@ -197,6 +202,17 @@ struct FileFixture {
         return loudest;
     }
 };
+
+// A song of 1.5 s, made and imported into `model`, its preview built.
+inline void importSong(FileFixture& f, MasterModel& model) {
+    const auto song = f.folder / "Song.wav";
+    if (!std::filesystem::exists(song)) kovix::test::run(kovix::test::musicLike(1.5, 44100, song));
+    f.panels->answer({song});
+    model.importAudio(false);
+    EXPECT_TRUE(f.finishJob(model));
+    EXPECT_TRUE(f.finishBuild(model));
+    EXPECT_FALSE(model.error());
+}
 
 inline std::filesystem::path sine(const kovix::test::FixtureFolder& folder, const std::string& name,
                                   const std::string& options, double seconds) {

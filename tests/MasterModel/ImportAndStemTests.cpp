@@ -290,31 +290,3 @@ TEST(Mode, SwitchingRestoresTheSongProfileOrAnalysesTheSongAgain) {
 
 } // namespace
 } // namespace kovix::workflow::test
-
-namespace kovix::workflow::test {
-namespace {
-
-// The model's end waits for its running job, so an export leaves no hidden temporary beside
-// its destination; the job's outcome then finds no model and is dropped.
-TEST(JobsConcurrency, TheModelsEndWaitsForTheRunningExport) {
-    FileFixture f;
-    const auto song = f.folder / "Song.wav";
-    kovix::test::run(kovix::test::musicLike(2, 44100, song));
-    f.panels->answer({song});
-    f.model->importAudio(false);
-    ASSERT_TRUE(f.finishJob());
-    const auto out = f.folder / "out";
-    std::filesystem::create_directory(out);
-    f.panels->answer({out / "Song-Master.wav"});
-    f.model->exportWAV();
-    EXPECT_TRUE(f.model->busy());
-    f.model.reset();
-    f.loop->advance(1s); // delivers to the ended model: dropped
-    std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(out))
-        left.push_back(entry.path().filename().string());
-    EXPECT_EQ(left, std::vector<std::string>{"Song-Master.wav"});
-}
-
-} // namespace
-} // namespace kovix::workflow::test

@@ -78,14 +78,18 @@ TEST(Playback, TwoQuickListensBuildOnceAndStartOnce) {
     f.panels->answer({sine(f.folder, "Song.wav", "-r 44100 -c 2 -b 16", 1)});
     f.model->importAudio(false);
     ASSERT_TRUE(f.finishJob());
-    f.model->stop(); // the import's own build is dropped
+    // The import's own build is dropped (cancelled, it may or may not have made its output).
+    const auto delivered = f.handOver.delivered();
+    f.model->stop();
+    ASSERT_TRUE(f.handOver.settle([&] { return f.handOver.delivered() > delivered; }));
+    const auto outputs = f.outputCount();
     f.model->listen(true);
     f.model->listen(true);
     EXPECT_TRUE(f.model->startingPlayback());
     EXPECT_EQ(f.model->status(),
               QStringLiteral("Song wird für die Echtzeit-Wiedergabe zwischengespeichert …"));
     ASSERT_TRUE(f.finishBuild());
-    EXPECT_EQ(f.outputCount(), 2u); // the dropped one and this one
+    EXPECT_EQ(f.outputCount(), outputs + 1); // one build for both
     EXPECT_EQ(f.model->playing(), PreviewState::master);
     EXPECT_EQ(f.model->status(),
               QStringLiteral("Echtzeit aktiv – Original/Master und Klangregler wirken sofort."));

@@ -29,10 +29,10 @@ class MainThreadStandIn {
 public:
     platform::Executor executor() {
         return [this](std::function<void()> work) {
-            {
-                const std::lock_guard lock(mutex_);
-                delivered_.push_back(std::move(work));
-            }
+            // Notified under the lock: once the test has taken the work, it may end and take
+            // the stand-in with it.
+            const std::lock_guard lock(mutex_);
+            delivered_.push_back(std::move(work));
             wake_.notify_one();
         };
     }
@@ -116,32 +116,6 @@ audio::PreviewResult<Preview> built(MainThreadStandIn& main, Create create) {
         return audio::PreviewResult<Preview>(std::make_exception_ptr(std::runtime_error("none")));
     return *result;
 }
-
-// Points the process's temporary folder ($TMPDIR) at a new folder of the test's own, so a test
-// can show that nothing is left there; the previous value comes back at the end.
-class PrivateTemporaryFolder {
-public:
-    explicit PrivateTemporaryFolder(std::filesystem::path folder) : path_(std::move(folder)) {
-        std::filesystem::create_directory(path_);
-        if (const char* previous = std::getenv("TMPDIR")) previous_ = previous;
-        setenv("TMPDIR", path_.c_str(), 1);
-    }
-    ~PrivateTemporaryFolder() {
-        if (previous_)
-            setenv("TMPDIR", previous_->c_str(), 1);
-        else
-            unsetenv("TMPDIR");
-    }
-    PrivateTemporaryFolder(const PrivateTemporaryFolder&) = delete;
-    PrivateTemporaryFolder& operator=(const PrivateTemporaryFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    bool empty() const { return std::filesystem::is_empty(path_); }
-
-private:
-    std::filesystem::path path_;
-    std::optional<std::string> previous_;
-};
 
 struct Stereo {
     std::vector<float> left, right;

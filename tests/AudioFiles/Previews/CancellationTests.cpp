@@ -1,0 +1,145 @@
+// Every file operation a background job or a preview build runs can be cancelled: each of its
+// long loops checks before its next progress report, so once the stop comes no report follows;
+// it throws platform::Cancelled, replaces no destination and leaves no work file behind.
+
+#include <gtest/gtest.h>
+
+#include "AudioFiles.h"
+#include "Cancellation.h"
+#include "FixtureFolder.h"
+#include "MasterProjectStore.h"
+#include "PreviewTestSupport.h"
+#include "RealtimePreview.h"
+#include "References.h"
+#include "Session.h"
+#include "StemAudioCache.h"
+#include "StemPreview.h"
+#include "StemSum.h"
+
+#include <functional>
+#include <stop_token>
+
+namespace kovix::test {
+namespace {
+
+namespace fs = std::filesystem;
+using audio::AudioFiles::Progress;
+
+class CancellationTest : public ::testing::Test {
+protected:
+    CancellationTest() {
+        run(musicLike(2, 44100, song));
+        run(musicLike(1, 44100, folder / "Keys.wav"));
+        for (const char* name : {"Song.wav", "Keys.wav"}) {
+            session.stems.emplace_back(name, name);
+            assets[session.stems.back().id] = std::make_shared<models::AudioAsset>(folder / name);
+        }
+        session.mode = models::Mode::stems;
+        run(musicLike(0.5, 48000, destination)); // an earlier master
+        audio::MasterProjectStore::save(package, session, assets, nullptr);
+    }
+
+    // Runs the operation inside a cancellation scope that stops once a progress report reaches
+    // `at` (0: before it starts). Returns how it ended; `reportsAfterStop` counts the reports
+    // that still came.
+    std::string cancelledAt(double at, const std::function<void(const Progress&)>& operation) {
+        std::stop_source stop;
+        if (at <= 0) stop.request_stop();
+        const platform::CancellationScope scope(stop.get_token());
+        reportsAfterStop = 0;
+        try {
+            operation([&](double fraction) {
+                if (stop.stop_requested()) ++reportsAfterStop;
+                if (fraction >= at) stop.request_stop();
+            });
+        } catch (const platform::Cancelled&) {
+            return "cancelled";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        return "finished";
+    }
+
+    FixtureFolder folder;
+    const PrivateTemporaryFolder temporary{folder / "tmp"};
+    const fs::path song = folder / "Song.wav";
+    const fs::path destination = folder / "Master.wav";
+    const fs::path package = folder / "Album.koviproject";
+    models::Session session;
+    models::AudioAssets assets;
+    int reportsAfterStop = 0;
+};
+
+TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
+    namespace files = audio::AudioFiles;
+    const auto destinationBefore = fileBytes(destination);
+    const auto packageBefore = contentsOf(package);
+    const auto entriesBefore = folder.entries();
+    auto otherSession = session;
+    otherSession.settings.input = 3;
+
+    const struct {
+        const char* operation;
+        double at;
+        std::function<void(const Progress&)> run;
+    } cases[] = {
+        {"analyze", 0.3, [&](const Progress& p) { files::analyze(song, p); }},
+        {"exportMaster, render pass", 0.3,
+         [&](const Progress& p) { files::exportMaster(song, destination, session, p); }},
+        {"exportMaster, integer write", 0.8,
+         [&](const Progress& p) { files::exportMaster(song, destination, session, p); }},
+        {"exportStems, decoding", 0.05,
+         [&](const Progress& p) { files::exportStems(session, assets, destination, p); }},
+        {"exportStems, the sum", 0.2,
+         [&](const Progress& p) { files::exportStems(session, assets, destination, p); }},
+        {"analyzeStems, the sum", 0.5,
+         [&](const Progress& p) { files::analyzeStems(session, assets, p); }},
+        {"MasterProjectStore::save", 0,
+         [&](const Progress&) {
+             audio::MasterProjectStore::save(package, otherSession, assets, {});
+         }},
+        {"MasterProjectStore::load", 0,
+         [&](const Progress&) { audio::MasterProjectStore::load(package); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        EXPECT_EQ(cancelledAt(c.at, c.run), "cancelled");
+        EXPECT_EQ(reportsAfterStop, 0);
+        EXPECT_TRUE(fileBytes(destination) == destinationBefore) << "the master was replaced";
+        EXPECT_TRUE(contentsOf(package) == packageBefore) << "the package was replaced";
+        EXPECT_EQ(folder.entries(), entriesBefore);
+        EXPECT_TRUE(temporary.empty());
+    }
+}
+
+// A preview build whose token is stopped ends with Cancelled before it makes an output.
+TEST_F(CancellationTest, ACancelledPreviewBuildEndsWithoutAnOutput) {
+    MainThreadStandIn main;
+    ManualOutputs outputs;
+    auto cancelled = environment(main, outputs.factory());
+    std::stop_source stop;
+    stop.request_stop();
+    cancelled.cancel = stop.get_token();
+    const auto isCancelled = [](const std::exception_ptr& error) {
+        try {
+            if (error) std::rethrow_exception(error);
+        } catch (const platform::Cancelled&) {
+            return true;
+        } catch (...) {
+        }
+        return false;
+    };
+
+    const auto single = built<audio::RealtimePreview>(main, [&](auto completion) {
+        audio::RealtimePreview::create(song, completion, cancelled);
+    });
+    EXPECT_TRUE(isCancelled(single.error()));
+    const auto stems = built<audio::StemPreview>(main, [&](auto completion) {
+        audio::StemPreview::create(session, assets, true, completion, cancelled);
+    });
+    EXPECT_TRUE(isCancelled(stems.error()));
+    EXPECT_TRUE(outputs.made.empty());
+}
+
+} // namespace
+} // namespace kovix::test
