@@ -6,7 +6,8 @@
 #                                        plug-in bundle need (scripts/run.sh)
 #
 # When everything is present it changes nothing and needs no root. Otherwise it installs the rest
-# as root; as a normal user it prints the one sudo command that does it and fails.
+# as root, one line per step (the full output goes to a log it names if a step fails); as a
+# normal user it prints the one sudo command that does it and fails.
 set -euo pipefail
 
 run_packages=(
@@ -79,12 +80,33 @@ if [ "$(id -u)" -ne 0 ]; then
   exit 1
 fi
 
+# apt prints hundreds of lines: each step shows one, and its output goes to a log that is kept
+# and named only when a step fails.
+log=$(mktemp /tmp/kovixmaster-install.XXXXXX)
+step() {
+  local what=$1
+  shift
+  echo "  $what"
+  if ! "$@" >>"$log" 2>&1; then
+    echo "Failed: $what. The last lines of its output:" >&2
+    tail -n 15 "$log" >&2
+    echo "The whole output is in $log" >&2
+    exit 1
+  fi
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing the missing Debian packages with apt-get (this takes some minutes):"
+  echo "${missing[*]}" | fold -s -w 96 | sed 's/^/  /'
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  step "apt-get update: the package lists" apt-get update
+  step "apt-get install: these packages and what they depend on" \
+    apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 if $locale_missing; then
-  sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen
-  locale-gen
+  echo "Adding the German locale de_DE.UTF-8 (the tests run under it):"
+  step "locale-gen de_DE.UTF-8" \
+    bash -c "sed -i 's/^# *de_DE.UTF-8 UTF-8/de_DE.UTF-8 UTF-8/' /etc/locale.gen && locale-gen"
 fi
+rm -f "$log"
+echo "Packages installed."

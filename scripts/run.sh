@@ -11,11 +11,12 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-run"
 
-bash "$root/scripts/install-deps.sh" --run
 if [ ! -f "$build/build.ninja" ]; then
-    echo "First build: this compiles the whole program and takes some minutes (about 5 to 20,"
-    echo "depending on the machine); later runs only rebuild what changed."
+    echo "First run: the Debian packages that building and running need are checked and, if"
+    echo "missing, installed; then the whole program is compiled, which takes some minutes (about"
+    echo "5 to 20, depending on the machine). Later runs only rebuild what changed."
 fi
+bash "$root/scripts/install-deps.sh" --run
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKM_TESTS=OFF \
     -DKM_BENCH=OFF -DKM_LV2_INSTALL_DIR="$HOME/.lv2" >/dev/null
 # Ninja prints its progress ([done/total]) on each line.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds KOVIXMaster and runs every test: the unit tests once, under
-# AddressSanitizer + UndefinedBehaviorSanitizer; the optimised build with the benchmarks and the
-# tests that need uninstrumented code (the plug-in in real hosts, the real programs, the complete
-# allocation counts of the real-time tests); the concurrency tests under ThreadSanitizer; and a
+# Installs what is needed, checks that every source compiles on its own, builds KOVIXMaster and
+# runs every test: the unit tests once, under AddressSanitizer + UndefinedBehaviorSanitizer; the
+# optimised build with the benchmarks and the tests that need uninstrumented code or guard what
+# ships (the plug-in in real hosts, the real programs, the complete allocation counts of the
+# real-time tests, the bit-identity hashes); the concurrency tests under ThreadSanitizer; and a
 # bounded run of each fuzzer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -35,9 +36,13 @@ unity=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_CXX_FLAGS=-Wno-subobject-linkage)
 optimised=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 sanitized=("${unity[@]}" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 
+# The builds below batch sources; the README's plain build does not.
+echo "== every source on its own, without unity batches (syntax only)"
+bash scripts/standalone-check.sh
+
 # The optimised build compiles no unit tests: they run once, in the sanitizer build below (see
 # tests/CMakeLists.txt).
-echo "== plain build: benchmarks, real hosts, real programs, real-time tests"
+echo "== plain build: benchmarks, real hosts, real programs, real-time tests, bit identity"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${optimised[@]}" -DKM_UNIT_TESTS=OFF
 cmake --build build -j "$jobs"
 run_ctest --test-dir build

@@ -271,7 +271,7 @@ private slots:
         QVERIFY(window.masterSum()->isPrimary());
 
         kovix::models::Session stereo = fixture.model->session();
-        stereo.mode = models::Mode::stereo;
+        stereo.mode = kovix::models::Mode::stereo;
         fixture.model->setSession(stereo);
         QCoreApplication::processEvents();
         QVERIFY(!window.masterSum()->isVisible());
@@ -381,7 +381,7 @@ private slots:
         // enough to wrap; the box stays at a readable width.
         kovix::models::Session session = fixture.model->session();
         session.song = kovix::models::Profile{"Song", -14, -1, -3, -6, 13, 60};
-        session.loudnessMode = models::LoudnessMode::lufs;
+        session.loudnessMode = kovix::models::LoudnessMode::lufs;
         fixture.model->setSession(session);
         fixture.model->suggest();
         QCoreApplication::processEvents();

@@ -22,6 +22,7 @@ BiquadCoefficients bandPass(double cosOmega, double alpha) noexcept {
 } // namespace
 
 void ParametricBand::prepare(double sampleRate, float frequencyHz, bool enabled) noexcept {
+    pairLoop();
     sampleRate_ = sampleRate;
     targets.frequency.store(frequencyHz, std::memory_order_relaxed);
     targets.enabled.store(enabled ? 1.0f : 0.0f, std::memory_order_relaxed);
@@ -456,18 +457,21 @@ __attribute__((flatten)) void ParametricBand::runPairAvx512(ParametricBand& firs
 }
 #endif
 
-const ParametricBand::PairLoop ParametricBand::pairLoop_ = [] {
+ParametricBand::PairLoop ParametricBand::pairLoop() noexcept {
+    static const PairLoop chosen = [] {
 #if defined(__x86_64__)
-    if (vectorPath() >= VectorPath::avx512) return PairLoop{runPairAvx512};
-    if (vectorPath() >= VectorPath::avx2) return PairLoop{runPairAvx2};
+        if (vectorPath() >= VectorPath::avx512) return PairLoop{runPairAvx512};
+        if (vectorPath() >= VectorPath::avx2) return PairLoop{runPairAvx2};
 #endif
-    return PairLoop{runPairPortable};
-}();
+        return PairLoop{runPairPortable};
+    }();
+    return chosen;
+}
 
 void ParametricBand::processPair(ParametricBand& first, ParametricBand& second, double* left,
                                  double* right, uint32_t n, bool redesignFirst) noexcept {
     if (n == 0) return;
-    pairLoop_(first, second, left, right, n, redesignFirst);
+    pairLoop()(first, second, left, right, n, redesignFirst);
 }
 
 void ParametricBand::publishReduction() noexcept {

@@ -64,8 +64,9 @@ private:
     template <class Lanes, int kBands, bool ReductionMoves, bool FadeMoves>
     class Stage;
 
-    // processPair's loop over a vector width, for each combination of what moves; pairLoop_
-    // is the one for the vector path chosen when the library is loaded.
+    // processPair's loop over a vector width, for each combination of what moves; pairLoop()
+    // is the one for this processor's vector path, chosen by the first band prepared, never on
+    // the audio thread.
     template <class Lanes, bool ReductionMoves, bool FadeMoves>
     static void runPair(ParametricBand& first, ParametricBand& second, double* left, double* right,
                         uint32_t n, bool redesignFirst, const Motion (&motions)[2]) noexcept;
@@ -85,7 +86,7 @@ private:
 #endif
     using PairLoop = void (*)(ParametricBand&, ParametricBand&, double*, double*, uint32_t,
                               bool) noexcept;
-    static const PairLoop pairLoop_;
+    static PairLoop pairLoop() noexcept;
 
     void configure() noexcept;
     void cacheDynamicThresholds() noexcept;

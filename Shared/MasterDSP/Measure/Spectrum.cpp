@@ -115,14 +115,17 @@ void finiteButterfliesPortable(double* re, double* im) noexcept {
     butterflies<true>(re, im);
 }
 
-// Chosen once when the library is loaded.
+// Chosen by the first Spectrum constructed, never on the audio thread.
 using Butterflies = void (*)(double*, double*) noexcept;
-const Butterflies finiteButterflies = [] {
+Butterflies finiteButterflies() noexcept {
+    static const Butterflies chosen = [] {
 #if defined(__x86_64__)
-    if (vectorPath() >= VectorPath::avx2) return Butterflies{finiteButterfliesAvx2};
+        if (vectorPath() >= VectorPath::avx2) return Butterflies{finiteButterfliesAvx2};
 #endif
-    return Butterflies{finiteButterfliesPortable};
-}();
+        return Butterflies{finiteButterfliesPortable};
+    }();
+    return chosen;
+}
 
 void anyButterflies(double* re, double* im) noexcept {
     butterflies<false>(re, im);
@@ -138,6 +141,7 @@ double powerOf(double re, double im) noexcept {
 
 Spectrum::Spectrum(double sampleRate) noexcept : sampleRate_(sampleRate) {
     fftTables();
+    finiteButterflies();
     for (int n = 0; n < kSize; ++n)
         window_[n] = 0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * n / (kSize - 1));
     // Bands are 64 equal steps of the logarithmic frequency axis from 20 Hz to 20 kHz.
@@ -243,7 +247,7 @@ bool Spectrum::packBothChannels() noexcept {
         transformRe_[reversed[n]] = bufferLeft_[n] * window_[n];
         transformIm_[reversed[n]] = bufferRight_[n] * window_[n];
     }
-    finiteButterflies(transformRe_, transformIm_);
+    finiteButterflies()(transformRe_, transformIm_);
     for (uint32_t bin = 1; bin <= highestBin_; ++bin) {
         const uint32_t mirror = kSize - bin;
         binPower_[bin] =

@@ -167,18 +167,22 @@ double runFramesPortable(const double (*reversed)[kTaps], const double* left, co
 using RunFrames = double (*)(const double (*)[kTaps], const double*, const double*, uint32_t,
                              double*) noexcept;
 
-// Chosen once when the library is loaded.
-const RunFrames runFrames = [] {
+// Chosen by the first TruePeak constructed, never on the audio thread.
+RunFrames runFrames() noexcept {
+    static const RunFrames chosen = [] {
 #if defined(__x86_64__)
-    if (vectorPath() >= VectorPath::avx512) return RunFrames{runFramesAvx512};
-    if (vectorPath() >= VectorPath::avx2) return RunFrames{runFramesAvx2};
+        if (vectorPath() >= VectorPath::avx512) return RunFrames{runFramesAvx512};
+        if (vectorPath() >= VectorPath::avx2) return RunFrames{runFramesAvx2};
 #endif
-    return RunFrames{runFramesPortable};
-}();
+        return RunFrames{runFramesPortable};
+    }();
+    return chosen;
+}
 
 } // namespace
 
 TruePeak::TruePeak() noexcept {
+    runFrames();
     for (int p = 0; p < kPhases; ++p) {
         double taps[kTaps];
         double total = 0.0;
@@ -206,8 +210,8 @@ double TruePeak::process(const double* left, const double* right, uint32_t n,
         const uint32_t count = std::min<uint32_t>(n - done, kPass);
         std::copy_n(left + done, count, left_ + kHistory);
         std::copy_n(right + done, count, right_ + kHistory);
-        blockMax = std::max(blockMax, runFrames(reversed_, left_, right_, count,
-                                                framePeaks ? framePeaks + done : nullptr));
+        blockMax = std::max(blockMax, runFrames()(reversed_, left_, right_, count,
+                                                  framePeaks ? framePeaks + done : nullptr));
         std::copy_n(left_ + count, kHistory, left_);
         std::copy_n(right_ + count, kHistory, right_);
         done += count;

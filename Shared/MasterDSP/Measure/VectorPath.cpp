@@ -1,5 +1,6 @@
 #include "VectorPath.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,13 @@ VectorPath requested() noexcept {
     if (name == nullptr) return VectorPath::avx512;
     if (std::strcmp(name, "portable") == 0) return VectorPath::portable;
     if (std::strcmp(name, "avx2") == 0) return VectorPath::avx2;
+    if (std::strcmp(name, "avx512") == 0) return VectorPath::avx512;
+    // A misspelt name would otherwise quietly run the widest path: a run meant for one path
+    // would test another.
+    std::fprintf(stderr,
+                 "KOVIX_VECTOR_PATH=\"%s\" is none of portable, avx2, avx512: running the widest "
+                 "path this processor has\n",
+                 name);
     return VectorPath::avx512;
 }
 
