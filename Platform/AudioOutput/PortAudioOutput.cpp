@@ -112,7 +112,7 @@ private:
     // Real-time thread: no allocation, no lock, no logging.
     static int cycle(const void*, void* output, unsigned long frames,
                      const PaStreamCallbackTimeInfo*, PaStreamCallbackFlags, void* self) {
-        const dsp::DenormalsOff flushDenormals;
+        const DenormalsOff flushDenormals;
         static_cast<DeviceStream*>(self)->mix_.render(static_cast<float* const*>(output),
                                                       static_cast<uint32_t>(frames));
         return paContinue;

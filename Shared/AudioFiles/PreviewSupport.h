@@ -89,7 +89,7 @@ platform::RenderCallback transportCallback(std::shared_ptr<Owner> owner, Handle*
         if (channelCount != 2 || channels == nullptr || channels[0] == nullptr ||
             channels[1] == nullptr)
             return unsupportedFormatStatus;
-        const dsp::DenormalsOff flushDenormals;
+        const platform::DenormalsOff flushDenormals;
         const bool playing = stateOf(handle) == KMPlaying;
         render(handle, channels[0], channels[1], frames);
         silence = !playing;
