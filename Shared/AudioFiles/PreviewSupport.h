@@ -5,14 +5,15 @@
 // A preview is built on its own serial queue (never the caller's thread) and handed to the
 // caller's main thread through the environment's executor, exactly once, as a preview or as
 // the build's error. Its controls and readings then belong to that main thread. Ending a
-// preview stops its transport at once and queues the output's stop on the preview's queue; the
-// render callback holds its own reference to the decoded audio, so the engine handle dies only
-// after the output has let the callback go.
+// preview stops its transport at once and queues the output's stop on the preview's queue
+// (PreviewRuntime.h), which the preview keeps; the render callback holds its own reference to
+// the decoded audio, so the engine handle dies only after the output has let the callback go.
 #pragma once
 
 #include "AudioIO.h"
 #include "AudioOutput.h"
 #include "DenormalsOff.h"
+#include "PreviewRuntime.h"
 #include "SerialQueue.h"
 
 #include "KMEngine.h"
@@ -34,7 +35,7 @@ inline constexpr int32_t unsupportedFormatStatus = -10868;
 
 struct PreviewEnvironment {
     platform::Executor deliver; // required: runs the completion on the caller's main thread
-    platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
+    platform::AudioOutputFactory makeOutput = makeDeviceOutput;
     AudioIO io; // how the files are read
 };
 

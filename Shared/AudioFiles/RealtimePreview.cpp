@@ -18,11 +18,6 @@ namespace {
 // 2^26 frames: two channels of 32-bit floats make at most 512 MiB.
 constexpr std::int64_t maxPreviewFrames = 67'108'864;
 
-platform::SerialQueue& playbackQueue() {
-    static platform::SerialQueue queue(std::string(vendorPrefix) + ".master.playback");
-    return queue;
-}
-
 // The single owner of one player handle.
 struct PlayerRelease {
     void operator()(KMPlayer* player) const noexcept { KMPlayerDestroy(player); }
@@ -77,17 +72,21 @@ private:
 
 void RealtimePreview::create(const std::filesystem::path& source, Completion completion,
                              const PreviewEnvironment& environment) {
+    auto queue = PreviewRuntime::process().playbackQueue();
     buildPreview<RealtimePreview>(
-        playbackQueue(), environment.deliver,
-        [source, environment] {
-            return std::shared_ptr<RealtimePreview>(new RealtimePreview(source, environment));
+        *queue, environment.deliver,
+        [source, environment, queue] {
+            return std::shared_ptr<RealtimePreview>(
+                new RealtimePreview(source, environment, queue));
         },
         std::move(completion));
 }
 
 RealtimePreview::RealtimePreview(const std::filesystem::path& source,
-                                 const PreviewEnvironment& environment)
-    : state_(std::make_shared<CachedAudioState>(source, environment.io)),
+                                 const PreviewEnvironment& environment,
+                                 std::shared_ptr<platform::SerialQueue> queue)
+    : queue_(std::move(queue)),
+      state_(std::make_shared<CachedAudioState>(source, environment.io)),
       engine_(environment.makeOutput()) {
     // The player starts stopped, so the running output plays silence until play().
     engine_->start(state_->sampleRate(),
@@ -96,7 +95,7 @@ RealtimePreview::RealtimePreview(const std::filesystem::path& source,
 
 RealtimePreview::~RealtimePreview() {
     KMPlayerStop(state_->handle());
-    stopOutputOn(playbackQueue(), std::move(engine_));
+    stopOutputOn(*queue_, std::move(engine_));
 }
 
 void RealtimePreview::apply(const models::Settings& settings, std::span<const models::EQBand> bands,
@@ -141,6 +140,9 @@ bool RealtimePreview::isPaused() const {
 }
 bool RealtimePreview::isEnded() const {
     return KMPlayerState(state_->handle()) == KMEnded;
+}
+bool RealtimePreview::outputLost() const {
+    return engine_->lost();
 }
 double RealtimePreview::sampleRate() const {
     return state_->sampleRate();

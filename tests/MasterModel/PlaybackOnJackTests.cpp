@@ -2,7 +2,9 @@
 // recorded by a JACK client. Real time passes here, so this test waits for the audio.
 #include "FileTestSupport.h"
 
+#include "DeviceStream.h"
 #include "JackDummyServer.h"
+#include "PreviewRuntime.h"
 
 #include <atomic>
 #include <thread>
@@ -27,10 +29,11 @@ public:
         inner_->stop();
         if (wasRunning) --*running_;
     }
+    bool lost() const noexcept override { return inner_->lost(); }
     ~WatchedOutput() override { stop(); }
 
 private:
-    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::shared_ptr<platform::AudioOutput> inner_ = audio::makeDeviceOutput();
     std::shared_ptr<std::atomic<int>> running_;
     std::atomic<bool> stopped_{false};
 };
@@ -66,7 +69,7 @@ TEST(PlaybackOnJack, TheSongPlaysThroughTheChainInRealTime) {
         ASSERT_FALSE(model.error()) << model.error()->toStdString();
 
         kovix::test::JackRecorder recorder(48000 * 2);
-        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
         model.listen(true);
         ASSERT_TRUE(waitFor([&] { return recorder.frames() > 24000; }));
         loop->advance(100ms); // the poll reads the position the audio thread reached

@@ -1,9 +1,10 @@
 // A private JACK server on the dummy driver, which runs in real time without a sound card, and
 // a recorder client that captures what another client plays. For tests of the real output.
 //
-// The server gets a unique name and is stopped by its pid; this process's JACK clients
-// (PortAudio included) find it through JACK_DEFAULT_SERVER, and never start a server of their
-// own (JACK_NO_START_SERVER). One server per test process at a time.
+// The server gets a unique name and is stopped by its pid; this process's JACK clients (the
+// system's output included) find it through JACK_DEFAULT_SERVER, and never start a server of
+// their own (JACK_NO_START_SERVER). One server per test process at a time. A test can end it as
+// its user or the system would (stop) and start it again under the same name.
 #pragma once
 
 #include <sys/types.h>
@@ -27,8 +28,16 @@ public:
 
     const std::string& name() const noexcept { return name_; }
 
+    // Sends the signal (SIGTERM: stopped by its user; SIGKILL: killed) and waits until it has
+    // ended; what it and its clients leave in /dev/shm is removed, so its name is free again.
+    void stop(int signal);
+    // Starts it again after stop(), with the same name, rate and period, and waits until
+    // clients can connect; throws std::runtime_error.
+    void start();
+
 private:
     std::string name_;
+    unsigned sampleRate_, periodFrames_;
     pid_t pid_ = -1;
 };
 

@@ -1,5 +1,4 @@
-// A preview played through the real output: PortAudio on a private JACK server (dummy driver,
-// real time). A recording client captures what was played: at the server's rate the offline
+// A preview played through the real output on a private JACK server (dummy driver, real time). A recording client captures what was played: at the server's rate the offline
 // render of the file sample for sample (float end to end), at real-time pace; at another rate a
 // tone at its pitch and level without dropouts, and a transport that counts source frames.
 
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "AudioFiles.h"
+#include "DeviceStream.h"
 #include "FixtureFolder.h"
 #include "JackDummyServer.h"
 #include "PreviewTestSupport.h"
@@ -108,7 +108,7 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
     auto preview = make(song);
     ASSERT_TRUE(preview);
     JackRecorder recorder(48000 * 2);
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
     preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, true,
                    false);
     preview->play();
@@ -172,7 +172,7 @@ TEST_F(PreviewOnJack, SongsAtOtherRatesPlayAtTheirPitchAndLevelWithoutDropouts) 
         auto preview = make(song);
         ASSERT_TRUE(preview);
         JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
-        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
         const models::Session session;
         preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, false,
                        false); // bypassed: the source itself
@@ -218,7 +218,7 @@ TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
         return output;
     });
     JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
     preview->play();
     playUntil(*preview, seconds);
     preview.reset();

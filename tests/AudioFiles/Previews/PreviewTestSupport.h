@@ -19,6 +19,7 @@
 
 #include "AudioFileReader.h"
 #include "ManualPullOutput.h"
+#include "PreviewRuntime.h"
 #include "PreviewSupport.h"
 
 namespace kovix::test {
@@ -85,6 +86,7 @@ public:
         inner_->stop();
         stopped_.store(true);
     }
+    bool lost() const noexcept override { return inner_->lost(); }
     bool waitUntilStopped(std::chrono::seconds timeout = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!stopped_.load() && std::chrono::steady_clock::now() < deadline)
@@ -93,7 +95,7 @@ public:
     }
 
 private:
-    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::shared_ptr<platform::AudioOutput> inner_ = audio::makeDeviceOutput();
     std::atomic<bool> stopped_{false};
 };
 
