@@ -2,11 +2,15 @@
 // recorded by a JACK client. Real time passes here, so this test waits for the audio.
 #include "FileTestSupport.h"
 
+#include "AudioOutputError.h"
+
 #include "DeviceStream.h"
 #include "JackDummyServer.h"
 #include "PreviewRuntime.h"
 
 #include <atomic>
+#include <csignal>
+#include <cstring>
 #include <thread>
 
 namespace kovix::workflow::test {
@@ -38,7 +42,7 @@ private:
     std::atomic<bool> stopped_{false};
 };
 
-bool waitFor(const std::function<bool()>& done, std::chrono::seconds timeout = 10s) {
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
@@ -79,6 +83,65 @@ TEST(PlaybackOnJack, TheSongPlaysThroughTheChainInRealTime) {
         for (std::size_t i = 0; i < recorder.frames(); ++i)
             loudest = std::max(loudest, std::abs(recorder.left()[i]));
         EXPECT_GT(loudest, 0.05f);
+        model.stop();
+    }
+    EXPECT_TRUE(waitFor([&] { return *running == 0; })); // before the server goes
+}
+
+// The audio server goes away during playback, stopped by its user and then killed: within a
+// second the model has stopped playing, shows the output's error and has dropped the preview;
+// once the server is back, listening builds a new preview that plays.
+TEST(PlaybackOnJack, WhenTheServerGoesPlaybackStopsWithAnErrorAndPlaysAgainOnceItIsBack) {
+    kovix::test::JackDummyServer server(48000, 256);
+    kovix::test::FixtureFolder folder;
+    auto loop = std::make_shared<ManualMainLoop>();
+    auto panels = std::make_shared<ScriptedPanels>();
+    WakingHandOver handOver(loop);
+    auto running = std::make_shared<std::atomic<int>>(0);
+    {
+        FileServices files;
+        files.panels = panels;
+        files.presetRoot = folder / "Presets";
+        files.deliver = handOver.executor();
+        files.makeOutput = [running] { return std::make_shared<WatchedOutput>(running); };
+        MasterModel model(loop, nullptr, std::move(files));
+        panels->answer({sine(folder, "Song.wav", "-r 48000 -c 2 -b 16", 30)});
+        model.importAudio(false);
+        ASSERT_TRUE(handOver.settle([&] { return !model.busy(); }));
+        ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
+
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            SCOPED_TRACE(strsignal(signal));
+            kovix::test::JackRecorder recorder(48000 * 2);
+            model.listen(true);
+            ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
+            ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
+            ASSERT_TRUE(waitFor([&] { return recorder.frames() > 4800; }));
+            ASSERT_EQ(model.playing(), PreviewState::master);
+
+            server.stop(signal);
+            // The poll runs every 0.1 s of the model's clock; real time passes alongside.
+            EXPECT_TRUE(waitFor(
+                [&] {
+                    loop->advance(100ms);
+                    return model.playing() == PreviewState::stopped;
+                },
+                1s))
+                << "still playing a second after the server went";
+            EXPECT_EQ(model.error(), QString::fromUtf8(platform::outputLostError().what()));
+            EXPECT_TRUE(waitFor([&] { return *running == 0; })) << "the preview was not dropped";
+            server.start();
+        }
+        kovix::test::JackRecorder recorder(48000 * 2);
+        model.listen(true);
+        ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
+        ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
+        ASSERT_TRUE(waitFor([&] { return recorder.frames() > 24000; }));
+        EXPECT_EQ(model.playing(), PreviewState::master);
+        float loudest = 0;
+        for (std::size_t i = 0; i < recorder.frames(); ++i)
+            loudest = std::max(loudest, std::abs(recorder.left()[i]));
+        EXPECT_GT(loudest, 0.05f) << "the new preview plays on the server that is back";
         model.stop();
     }
     EXPECT_TRUE(waitFor([&] { return *running == 0; })); // before the server goes
