@@ -11,6 +11,7 @@
 #include <portaudio.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 
@@ -24,8 +25,38 @@ namespace {
 constexpr int kChannels = 2;
 constexpr std::chrono::seconds kLockWait{2};
 
-std::timed_mutex& portAudioLock() {
-    static std::timed_mutex lock;
+// The process-wide lock around PortAudio's control functions. A flag under a mutex rather than a
+// timed mutex, whose bounded wait ThreadSanitizer cannot follow.
+class PortAudioLock {
+public:
+    // False when another holder kept it for all of `wait`.
+    bool lock(std::chrono::nanoseconds wait) {
+        std::unique_lock guard(mutex_);
+        if (!freed_.wait_for(guard, wait, [&] { return !held_; })) return false;
+        held_ = true;
+        return true;
+    }
+    void lock() {
+        std::unique_lock guard(mutex_);
+        freed_.wait(guard, [&] { return !held_; });
+        held_ = true;
+    }
+    void unlock() {
+        {
+            const std::lock_guard guard(mutex_);
+            held_ = false;
+        }
+        freed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable freed_;
+    bool held_ = false;
+};
+
+PortAudioLock& portAudioLock() {
+    static PortAudioLock lock;
     return lock;
 }
 
@@ -121,8 +152,10 @@ private:
 } // namespace
 
 std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate) {
-    const std::unique_lock lock(portAudioLock(), kLockWait);
-    if (!lock) throw audioOutputError(paDeviceUnavailable, Pa_GetErrorText(paDeviceUnavailable));
+    // An earlier stream whose device went away may be closing for ever.
+    if (!portAudioLock().lock(kLockWait))
+        throw audioOutputError(paDeviceUnavailable, Pa_GetErrorText(paDeviceUnavailable));
+    const std::lock_guard lock(portAudioLock(), std::adopt_lock);
     check(Pa_Initialize());
     // A JACK server that started after it was asked for: its stream is the system's own.
     if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0) {

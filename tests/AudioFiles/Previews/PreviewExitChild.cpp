@@ -35,7 +35,8 @@ namespace {
 
 using namespace kovix;
 
-// What the previews deliver, run on the main thread as the application's loop would.
+// What the previews deliver, run on the main thread as the application's loop would. Never
+// destroyed: a queue thread may still be returning from handing something over.
 class MainThread {
 public:
     platform::Executor executor() {
@@ -64,9 +65,14 @@ private:
     std::deque<std::function<void()>> delivered_;
 };
 
+MainThread& mainThread() {
+    static MainThread* main = new MainThread;
+    return *main;
+}
+
 std::shared_ptr<audio::RealtimePreview> build(const std::filesystem::path& song,
                                               audio::PreviewEnvironment environment) {
-    MainThread main;
+    MainThread& main = mainThread();
     environment.deliver = main.executor();
     std::shared_ptr<audio::RealtimePreview> preview;
     audio::RealtimePreview::create(
