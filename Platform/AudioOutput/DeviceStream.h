@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "OutputMix.h"
 
@@ -56,6 +57,11 @@ std::unique_ptr<DeviceStream> openDeviceStream(double sourceRate);
 // PortAudio found a JACK server after all (one that started meanwhile).
 std::unique_ptr<DeviceStream> openJackStream();
 std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate);
+
+// Held while a JACK client of the process is opened or closed, PortAudio's device scan included
+// (it asks JACK); taking it first waits until every client whose server has gone is closed
+// (JackStream.cpp says why). Throws DomainError when one does not close within two seconds.
+std::unique_lock<std::mutex> lockJackClients();
 
 // ALSA and JACK report every device they probe on stderr (about 180 lines on a machine without
 // a sound card); the system keeps the terminal quiet. Called before either library is used.

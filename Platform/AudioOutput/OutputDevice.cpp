@@ -1,6 +1,7 @@
 #include "OutputDevice.h"
 
 #include <future>
+#include <system_error>
 #include <thread>
 #include <utility>
 

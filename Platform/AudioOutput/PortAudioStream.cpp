@@ -156,11 +156,14 @@ std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate) {
     if (!portAudioLock().lock(kLockWait))
         throw audioOutputError(paDeviceUnavailable, Pa_GetErrorText(paDeviceUnavailable));
     const std::lock_guard lock(portAudioLock(), std::adopt_lock);
-    check(Pa_Initialize());
-    // A JACK server that started after it was asked for: its stream is the system's own.
-    if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0) {
-        Pa_Terminate();
-        return nullptr;
+    {
+        const auto jack = lockJackClients(); // the scan opens a JACK client
+        check(Pa_Initialize());
+        // A JACK server that started after it was asked for: its stream is the system's own.
+        if (Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0) {
+            Pa_Terminate();
+            return nullptr;
+        }
     }
     double rate = sourceRate;
     auto parameters = firstOutput(sourceRate);

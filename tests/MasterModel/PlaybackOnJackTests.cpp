@@ -26,12 +26,12 @@ public:
         : running_(std::move(running)) {}
     void start(double sampleRate, platform::RenderCallback render) override {
         inner_->start(sampleRate, std::move(render));
+        started_.store(true);
         ++*running_;
     }
     void stop() noexcept override {
-        const bool wasRunning = !stopped_.exchange(true);
         inner_->stop();
-        if (wasRunning) --*running_;
+        if (started_.exchange(false)) --*running_; // a refused start counts nothing
     }
     bool lost() const noexcept override { return inner_->lost(); }
     ~WatchedOutput() override { stop(); }
@@ -39,7 +39,7 @@ public:
 private:
     std::shared_ptr<platform::AudioOutput> inner_ = audio::makeDeviceOutput();
     std::shared_ptr<std::atomic<int>> running_;
-    std::atomic<bool> stopped_{false};
+    std::atomic<bool> started_{false};
 };
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
@@ -89,8 +89,9 @@ TEST(PlaybackOnJack, TheSongPlaysThroughTheChainInRealTime) {
 }
 
 // The audio server goes away during playback, stopped by its user and then killed: within a
-// second the model has stopped playing, shows the output's error and has dropped the preview;
-// once the server is back, listening builds a new preview that plays.
+// second the model has stopped playing, shows the output's error and has dropped the preview.
+// While the server is gone a build is still delivered (on a machine without a sound card, with
+// the output's refusal); once it is back, listening builds a new preview that plays.
 TEST(PlaybackOnJack, WhenTheServerGoesPlaybackStopsWithAnErrorAndPlaysAgainOnceItIsBack) {
     kovix::test::JackDummyServer server(48000, 256);
     kovix::test::FixtureFolder folder;
@@ -112,14 +113,15 @@ TEST(PlaybackOnJack, WhenTheServerGoesPlaybackStopsWithAnErrorAndPlaysAgainOnceI
 
         for (const int signal : {SIGTERM, SIGKILL}) {
             SCOPED_TRACE(strsignal(signal));
-            kovix::test::JackRecorder recorder(48000 * 2);
+            auto recorder = std::make_unique<kovix::test::JackRecorder>(48000 * 2);
             model.listen(true);
             ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
-            ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
-            ASSERT_TRUE(waitFor([&] { return recorder.frames() > 4800; }));
+            ASSERT_EQ(recorder->connectFrom(platform::jackClientName), 2);
+            ASSERT_TRUE(waitFor([&] { return recorder->frames() > 4800; }));
             ASSERT_EQ(model.playing(), PreviewState::master);
 
             server.stop(signal);
+            recorder.reset(); // its client went with the server
             // The poll runs every 0.1 s of the model's clock; real time passes alongside.
             EXPECT_TRUE(waitFor(
                 [&] {
@@ -130,6 +132,14 @@ TEST(PlaybackOnJack, WhenTheServerGoesPlaybackStopsWithAnErrorAndPlaysAgainOnceI
                 << "still playing a second after the server went";
             EXPECT_EQ(model.error(), QString::fromUtf8(platform::outputLostError().what()));
             EXPECT_TRUE(waitFor([&] { return *running == 0; })) << "the preview was not dropped";
+
+            model.listen(true);
+            ASSERT_TRUE(handOver.settle([&] { return !model.startingPlayback(); }));
+            if (model.playing() == PreviewState::stopped) {
+                EXPECT_EQ(model.error(),
+                          QString::fromUtf8(platform::noOutputAtRateError(48000).what()));
+            }
+            model.stop(); // a sound card may have taken it meanwhile
             server.start();
         }
         kovix::test::JackRecorder recorder(48000 * 2);

@@ -59,6 +59,7 @@ JackDummyServer::JackDummyServer(unsigned sampleRate, unsigned periodFrames)
 }
 
 void JackDummyServer::start() {
+    killed_ = false;
     pid_ = spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
                   std::to_string(sampleRate_), "-p", std::to_string(periodFrames_)},
                  true);
@@ -74,6 +75,11 @@ void JackDummyServer::start() {
 }
 
 JackDummyServer::~JackDummyServer() {
+    try {
+        if (pid_ < 0 && killed_) start(); // frees the registry entry of the killed one
+    } catch (const std::runtime_error&) {
+        return;
+    }
     if (pid_ > 0) stop(SIGTERM);
 }
 
@@ -81,6 +87,7 @@ void JackDummyServer::stop(int signal) {
     kill(pid_, signal);
     waitFor(pid_);
     pid_ = -1;
+    killed_ = signal == SIGKILL;
     // What a killed server leaves behind, and what its clients leave after either end: its
     // socket and the semaphores ("jack_<name>_…", "jack_sem.<uid>_<name>_…") and, on some
     // systems, the folder "jack-<uid>/<name>".

@@ -202,6 +202,41 @@ TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
     EXPECT_EQ(printed, "");
 }
 
+// Where no JACK server answers, the output is PortAudio's default device: here ALSA's null
+// device, named by a configuration of the test's own, which plays far faster than real time.
+// Two outputs share its stream; the last stop ends PortAudio, and a new start begins it again.
+TEST(PortAudioOutput, PlaysOnTheDefaultDeviceWhenNoJackServerAnswers) {
+    const ScopedVariable server("JACK_DEFAULT_SERVER", "kovix-none-" + std::to_string(getpid()));
+    const ScopedVariable noStart("JACK_NO_START_SERVER", "1");
+    const std::string configuration =
+        testing::TempDir() + "kovix-alsa-null-" + std::to_string(getpid()) + ".conf";
+    {
+        FILE* file = std::fopen(configuration.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("pcm.!default { type null }\n", file);
+        std::fclose(file);
+    }
+    const ScopedVariable alsa("ALSA_CONFIG_PATH", configuration);
+    auto device = std::make_shared<platform::OutputDevice>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        RampSource first, second;
+        auto one = device->makeOutput();
+        auto two = device->makeOutput();
+        one->start(44100, first.callback());
+        two->start(44100, second.callback());
+        EXPECT_TRUE(waitUntil([&] { return first.frames.load() > 44100 && second.frames > 44100; }));
+        EXPECT_FALSE(one->lost());
+        one->stop();
+        const uint64_t played = first.frames.load();
+        const uint64_t goingOn = second.frames.load();
+        EXPECT_TRUE(waitUntil([&] { return second.frames.load() > goingOn + 44100; }));
+        EXPECT_EQ(first.frames.load(), played) << "a stopped output is never called again";
+        two->stop();
+    }
+    std::remove(configuration.c_str());
+}
+
 // Servers at rates far from the song's: the song plays, at its pitch.
 TEST(JackServerRates, A44100SourcePlaysOnServersAt22050And192000) {
     for (const unsigned rate : {22050u, 192000u}) {
@@ -236,6 +271,16 @@ TEST_F(JackOutput, AServerThatGoesLosesItsOutputAndANewOnePlaysWhenItIsBack) {
 
         server.stop(signal);
         EXPECT_TRUE(waitUntil([&] { return output->lost(); }, 1s)) << "not noticed in time";
+        // An output asked for meanwhile is refused in the system's words (where no sound card
+        // plays it instead), and the lost one still stops cleanly after that.
+        RampSource meanwhileSource;
+        auto meanwhile = device->makeOutput();
+        try {
+            meanwhile->start(kRate, meanwhileSource.callback());
+            meanwhile->stop();
+        } catch (const platform::DomainError& error) {
+            EXPECT_STREQ(error.what(), platform::noOutputAtRateError(kRate).what());
+        }
         const auto stopping = clock_type::now();
         output->stop();
         EXPECT_LT(clock_type::now() - stopping, platform::OutputDevice::closeWait + 500ms);
