@@ -12,6 +12,7 @@
 // Exit status 0 when all went as described; a sanitizer's report or a hang is the test's failure.
 #include "AudioAsset.h"
 #include "AudioFileReader.h"
+#include "MainThreadStandIn.h"
 #include "ManualPullOutput.h"
 #include "PreviewSupport.h"
 #include "RealtimePreview.h"
@@ -22,12 +23,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -35,51 +36,22 @@ namespace {
 
 using namespace kovix;
 
-// What the previews deliver, run on the main thread as the application's loop would. Never
-// destroyed: a queue thread may still be returning from handing something over.
-class MainThread {
-public:
-    platform::Executor executor() {
-        return [this](std::function<void()> work) {
-            {
-                const std::lock_guard lock(mutex_);
-                delivered_.push_back(std::move(work));
-            }
-            arrived_.notify_one();
-        };
-    }
-    void runNext() {
-        std::function<void()> next;
-        {
-            std::unique_lock lock(mutex_);
-            arrived_.wait(lock, [this] { return !delivered_.empty(); });
-            next = std::move(delivered_.front());
-            delivered_.pop_front();
-        }
-        next();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<std::function<void()>> delivered_;
-};
-
-MainThread& mainThread() {
-    static MainThread* main = new MainThread;
+// Never destroyed: a queue thread may still be returning from handing something over.
+test::MainThreadStandIn& mainThread() {
+    static auto* main = new test::MainThreadStandIn;
     return *main;
 }
 
 std::shared_ptr<audio::RealtimePreview> build(const std::filesystem::path& song,
                                               audio::PreviewEnvironment environment) {
-    MainThread& main = mainThread();
+    test::MainThreadStandIn& main = mainThread();
     environment.deliver = main.executor();
     std::shared_ptr<audio::RealtimePreview> preview;
     audio::RealtimePreview::create(
         song,
         [&](audio::PreviewResult<audio::RealtimePreview> result) { preview = result.get(); },
         environment);
-    main.runNext();
+    if (!main.runNext()) throw std::runtime_error("no preview was delivered");
     return preview;
 }
 
