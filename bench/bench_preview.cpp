@@ -28,6 +28,7 @@
 
 #include "AudioAsset.h"
 #include "JackDummyServer.h"
+#include "PreviewRuntime.h"
 #include "RateConverter.h"
 #include "RealtimePreview.h"
 #include "Session.h"
@@ -49,7 +50,7 @@ void sox(const std::string& arguments) {
 class TimedOutput final : public kovix::platform::AudioOutput {
 public:
     TimedOutput(std::atomic<clock_type::rep>* first, std::atomic<bool>* stopped)
-        : inner_(kovix::platform::makePortAudioOutput()), first_(first), stopped_(stopped) {}
+        : inner_(kovix::audio::makeDeviceOutput()), first_(first), stopped_(stopped) {}
     void start(double rate, kovix::platform::RenderCallback render) override {
         inner_->start(
             rate, [render = std::move(render), first = first_](
@@ -63,6 +64,7 @@ public:
         inner_->stop();
         stopped_->store(true);
     }
+    bool lost() const noexcept override { return inner_->lost(); }
 
 private:
     std::shared_ptr<kovix::platform::AudioOutput> inner_;

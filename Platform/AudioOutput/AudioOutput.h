@@ -13,7 +13,11 @@
 // - stop() may be called from any non-audio thread, more than once. When it returns the
 //   callback is not running and will never be called again, and the output has released its
 //   copy of the callback, so whatever the callback captured may end once its other holders
-//   let go. The destructor stops.
+//   let go. It never waits without bound, also not on a device that went away. The destructor
+//   stops.
+// - lost() may be called from any non-audio thread. It turns true when the device stopped
+//   calling back by itself (its audio server was stopped or killed, the device was unplugged);
+//   such an output never plays again, and a new output is needed.
 #pragma once
 
 #include <cstdint>
@@ -31,12 +35,10 @@ public:
     virtual ~AudioOutput() = default;
     virtual void start(double sampleRate, RenderCallback render) = 0;
     virtual void stop() noexcept = 0;
+    virtual bool lost() const noexcept = 0;
 };
 
 // Makes a fresh, not yet started output; the previews take one so tests can swap the driver.
 using AudioOutputFactory = std::function<std::shared_ptr<AudioOutput>()>;
-
-// The system's audio output through PortAudio (see PortAudioOutput.h).
-std::shared_ptr<AudioOutput> makePortAudioOutput();
 
 } // namespace kovix::platform

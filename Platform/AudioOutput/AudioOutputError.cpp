@@ -29,4 +29,16 @@ DomainError audioOutputError(int code, const char* detail) {
         std::string("Die Audioausgabe konnte nicht gestartet werden (") + detail + ").");
 }
 
+DomainError outputLimitError(std::size_t sources) {
+    return DomainError(std::string(audioOutputDomain), paInsufficientMemory,
+                       "Die Audioausgabe spielt höchstens " + std::to_string(sources) +
+                           " Vorschauen gleichzeitig. Bitte zuerst eine andere Vorschau beenden.");
+}
+
+DomainError outputLostError() {
+    return DomainError(std::string(audioOutputDomain), paDeviceUnavailable,
+                       "Die Wiedergabe wurde abgebrochen, weil das Ausgabegerät oder der "
+                       "Audioserver nicht mehr erreichbar ist.");
+}
+
 } // namespace kovix::platform

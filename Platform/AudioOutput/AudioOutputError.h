@@ -4,6 +4,7 @@
 
 #include "DomainError.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace kovix::platform {
@@ -16,5 +17,12 @@ DomainError noOutputAtRateError(double sampleRate);
 
 // PortAudio refused a step (initialising, opening or starting the stream).
 DomainError audioOutputError(int code, const char* detail);
+
+// The shared stream already plays as many sources as it mixes (code paInsufficientMemory).
+DomainError outputLimitError(std::size_t sources);
+
+// The device stopped calling back by itself: its audio server was stopped or killed, or it was
+// unplugged (code paDeviceUnavailable).
+DomainError outputLostError();
 
 } // namespace kovix::platform

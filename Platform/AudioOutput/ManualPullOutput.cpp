@@ -17,6 +17,16 @@ void ManualPullOutput::stop() noexcept {
     // The callback's captures end here, outside the lock, as they would after a real stop.
 }
 
+bool ManualPullOutput::lost() const noexcept {
+    const std::lock_guard lock(mutex_);
+    return lost_;
+}
+
+void ManualPullOutput::loseDevice() {
+    const std::lock_guard lock(mutex_);
+    lost_ = true;
+}
+
 ManualPullOutput::Cycle ManualPullOutput::pull(float* left, float* right, uint32_t frames) {
     float* const channels[2] = {left, right};
     return pull(channels, 2, frames);
@@ -26,7 +36,7 @@ ManualPullOutput::Cycle ManualPullOutput::pull(float* const* channels, uint32_t 
                                                uint32_t frames) {
     const std::lock_guard lock(mutex_);
     Cycle cycle;
-    if (!render_) return cycle;
+    if (!render_ || lost_) return cycle;
     cycle.rendered = true;
     cycle.status = render_(channels, channelCount, frames, cycle.silence);
     return cycle;

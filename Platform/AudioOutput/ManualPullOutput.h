@@ -3,7 +3,8 @@
 // callback a real output would call.
 //
 // It keeps the AudioOutput rules: start() never fails; once stop() has returned no pull reaches
-// the callback again and the callback has been released. A pull and a stop may run on two
+// the callback again and the callback has been released. loseDevice() plays a device that went
+// away: lost() turns true and pulls reach the callback no more. A pull and a stop may run on two
 // threads at once; a lock between them stands in for the real output's guarantee that stopping
 // waits for the running cycle (this driver is never used on a real-time thread).
 #pragma once
@@ -24,6 +25,8 @@ public:
 
     void start(double sampleRate, RenderCallback render) override;
     void stop() noexcept override;
+    bool lost() const noexcept override;
+    void loseDevice();
 
     // One cycle of a two-channel output.
     Cycle pull(float* left, float* right, uint32_t frames);
@@ -37,6 +40,7 @@ private:
     mutable std::mutex mutex_;
     RenderCallback render_;
     double sampleRate_ = 0;
+    bool lost_ = false;
 };
 
 } // namespace kovix::platform

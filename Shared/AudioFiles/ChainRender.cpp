@@ -56,7 +56,7 @@ void writeRender(platform::AudioFileReader& source, const std::filesystem::path&
     const std::uint32_t latency = KMLatency(kernel);
     RenderCounters counters{latency, source.lengthFrames()};
     {
-        const dsp::DenormalsOff denormalsOff;
+        const platform::DenormalsOff denormalsOff;
         while (const std::uint32_t n = readBlock(source, input, sourceFile)) {
             for (std::uint32_t side = 0; side < 2; ++side)
                 std::copy_n(input.channel(mono ? 0 : side), n, output.channel(side));

@@ -33,7 +33,7 @@ models::Profile analyze(const std::filesystem::path& file, const Progress& progr
     std::unique_ptr<KMAnalyzer, AnalyzerCloser> analyzer(KMAnalyzerCreate(reader->sampleRate()));
     if (!analyzer) throw models::MasterError(models::MasterError::Kind::allocation);
 
-    const dsp::DenormalsOff denormalsOff;
+    const platform::DenormalsOff denormalsOff;
     const bool stereo = reader->channelCount() == 2;
     while (const std::uint32_t frames = readBlock(*reader, block, file)) {
         KMAnalyzerProcess(analyzer.get(), block.channel(0), block.channel(stereo ? 1 : 0), frames);

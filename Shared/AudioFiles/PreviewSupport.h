@@ -7,14 +7,16 @@
 // the build's error; a build whose cancel token is stopped ends at its next block with
 // platform::Cancelled, so a build nobody waits for no longer holds up the queue. Its controls
 // and readings then belong to that main thread. Ending a preview stops its transport at once and
-// queues the output's stop on the preview's queue; the render callback holds its own reference
-// to the decoded audio, so the engine handle dies only after the output has let the callback go.
+// queues the output's stop on the preview's queue (PreviewRuntime.h), which the preview keeps;
+// the render callback holds its own reference to the decoded audio, so the engine handle dies
+// only after the output has let the callback go.
 #pragma once
 
 #include "AudioIO.h"
 #include "AudioOutput.h"
 #include "Cancellation.h"
 #include "DenormalsOff.h"
+#include "PreviewRuntime.h"
 #include "SerialQueue.h"
 
 #include "KMEngine.h"
@@ -37,7 +39,7 @@ inline constexpr int32_t unsupportedFormatStatus = -10868;
 
 struct PreviewEnvironment {
     platform::Executor deliver; // required: runs the completion on the caller's main thread
-    platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
+    platform::AudioOutputFactory makeOutput = makeDeviceOutput;
     AudioIO io;             // how the files are read
     std::stop_token cancel; // stopped: the build is abandoned
 };
@@ -95,7 +97,7 @@ platform::RenderCallback transportCallback(std::shared_ptr<Owner> owner, Handle*
         if (channelCount != 2 || channels == nullptr || channels[0] == nullptr ||
             channels[1] == nullptr)
             return unsupportedFormatStatus;
-        const dsp::DenormalsOff flushDenormals;
+        const platform::DenormalsOff flushDenormals;
         const bool playing = stateOf(handle) == KMPlaying;
         render(handle, channels[0], channels[1], frames);
         silence = !playing;

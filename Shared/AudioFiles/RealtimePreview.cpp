@@ -16,11 +16,6 @@ using models::MasterError;
 
 namespace {
 
-platform::SerialQueue& playbackQueue() {
-    static platform::SerialQueue queue(std::string(vendorPrefix) + ".master.playback");
-    return queue;
-}
-
 // The single owner of one player handle.
 struct PlayerRelease {
     void operator()(KMPlayer* player) const noexcept { KMPlayerDestroy(player); }
@@ -76,17 +71,21 @@ private:
 
 void RealtimePreview::create(const std::filesystem::path& source, Completion completion,
                              const PreviewEnvironment& environment) {
+    auto queue = PreviewRuntime::process().playbackQueue();
     buildPreview<RealtimePreview>(
-        playbackQueue(), environment.deliver, environment.cancel,
-        [source, environment] {
-            return std::shared_ptr<RealtimePreview>(new RealtimePreview(source, environment));
+        *queue, environment.deliver, environment.cancel,
+        [source, environment, queue] {
+            return std::shared_ptr<RealtimePreview>(
+                new RealtimePreview(source, environment, queue));
         },
         std::move(completion));
 }
 
 RealtimePreview::RealtimePreview(const std::filesystem::path& source,
-                                 const PreviewEnvironment& environment)
-    : state_(std::make_shared<CachedAudioState>(source, environment.io)),
+                                 const PreviewEnvironment& environment,
+                                 std::shared_ptr<platform::SerialQueue> queue)
+    : queue_(std::move(queue)),
+      state_(std::make_shared<CachedAudioState>(source, environment.io)),
       engine_(environment.makeOutput()) {
     // The player starts stopped, so the running output plays silence until play().
     engine_->start(state_->sampleRate(),
@@ -95,7 +94,7 @@ RealtimePreview::RealtimePreview(const std::filesystem::path& source,
 
 RealtimePreview::~RealtimePreview() {
     KMPlayerStop(state_->handle());
-    stopOutputOn(playbackQueue(), std::move(engine_));
+    stopOutputOn(*queue_, std::move(engine_));
 }
 
 void RealtimePreview::apply(const models::Settings& settings, std::span<const models::EQBand> bands,
@@ -140,6 +139,9 @@ bool RealtimePreview::isPaused() const {
 }
 bool RealtimePreview::isEnded() const {
     return KMPlayerState(state_->handle()) == KMEnded;
+}
+bool RealtimePreview::outputLost() const {
+    return engine_->lost();
 }
 double RealtimePreview::sampleRate() const {
     return state_->sampleRate();

@@ -2,7 +2,7 @@
 // played through the audio output with the live processing chain.
 //
 // Threads: create() returns at once; the decoding and the output's start run on the process's
-// serial playback queue, and the completion runs once through the environment's executor
+// serial playback queue (PreviewRuntime.h), and the completion runs once through the environment's executor
 // (the caller's main thread). Everything else (apply, transport, readings, the end) belongs to
 // that main thread; the output calls the player on its own real-time thread, and the two meet
 // only through the engine's atomic transport word, parameter slots and meters.
@@ -68,6 +68,8 @@ public:
     bool isPlaying() const;
     bool isPaused() const;
     bool isEnded() const;
+    // The output's device went away (AudioOutput::lost): this preview plays no more.
+    bool outputLost() const;
     double sampleRate() const;
     double duration() const; // seconds
     double position() const; // seconds of source read so far
@@ -82,8 +84,10 @@ public:
     float outputLUFS() const;
 
 private:
-    RealtimePreview(const std::filesystem::path& source, const PreviewEnvironment& environment);
+    RealtimePreview(const std::filesystem::path& source, const PreviewEnvironment& environment,
+                    std::shared_ptr<platform::SerialQueue> queue);
 
+    std::shared_ptr<platform::SerialQueue> queue_; // built here, and stops the output
     std::shared_ptr<CachedAudioState> state_;
     std::shared_ptr<platform::AudioOutput> engine_;
     std::optional<models::Settings> appliedSettings_;

@@ -40,7 +40,7 @@ void writePCM(const std::filesystem::path& source, const std::filesystem::path& 
     const auto gain = static_cast<float>(std::pow(10.0, gainDB / 20.0));
     std::uint64_t ditherState = ditherSeed;
     {
-        const dsp::DenormalsOff denormalsOff;
+        const platform::DenormalsOff denormalsOff;
         while (const std::uint32_t n = readBlock(*reader, block, source)) {
             float* left = block.channel(0);
             float* right = block.channel(1);

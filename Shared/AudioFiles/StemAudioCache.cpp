@@ -143,7 +143,7 @@ void StemAudioCache::renderSum(const std::filesystem::path& destination,
         platform::WavFormat{
             .sampleRate = sampleRate_, .channelCount = 2, .bits = 32, .isFloat = true},
         {});
-    const dsp::DenormalsOff flushDenormals;
+    const platform::DenormalsOff flushDenormals;
     std::uint64_t skip = KMMixerLatency(handle());
     std::uint64_t remaining = frames_;
     KMMixerPlay(handle());

@@ -1,33 +1,25 @@
 #include "StemPreview.h"
 
-#include <string>
-
 namespace kovix::audio {
-
-namespace {
-
-platform::SerialQueue& stemQueue() {
-    static platform::SerialQueue queue(std::string(vendorPrefix) + ".master.stems");
-    return queue;
-}
-
-} // namespace
 
 void StemPreview::create(const models::Session& session, const models::AudioAssets& assets,
                          bool master, Completion completion,
                          const PreviewEnvironment& environment) {
+    auto queue = PreviewRuntime::process().stemQueue();
     buildPreview<StemPreview>(
-        stemQueue(), environment.deliver, environment.cancel,
-        [session, assets, master, environment] {
+        *queue, environment.deliver, environment.cancel,
+        [session, assets, master, environment, queue] {
             return std::shared_ptr<StemPreview>(
-                new StemPreview(session, assets, master, environment));
+                new StemPreview(session, assets, master, environment, queue));
         },
         std::move(completion));
 }
 
 StemPreview::StemPreview(const models::Session& session, const models::AudioAssets& assets,
-                         bool master, const PreviewEnvironment& environment)
-    : cache_(std::make_shared<StemAudioCache>(session.stems, assets, AudioFiles::Progress{},
+                         bool master, const PreviewEnvironment& environment,
+                         std::shared_ptr<platform::SerialQueue> queue)
+    : queue_(std::move(queue)),
+      cache_(std::make_shared<StemAudioCache>(session.stems, assets, AudioFiles::Progress{},
                                               environment.io)),
       engine_(environment.makeOutput()) {
     cache_->apply(session, master, false, true, false);
@@ -37,7 +29,7 @@ StemPreview::StemPreview(const models::Session& session, const models::AudioAsse
 
 StemPreview::~StemPreview() {
     KMMixerStop(cache_->handle());
-    stopOutputOn(stemQueue(), std::move(engine_));
+    stopOutputOn(*queue_, std::move(engine_));
 }
 
 void StemPreview::play() {
@@ -58,6 +50,9 @@ bool StemPreview::isPaused() const {
 }
 bool StemPreview::isEnded() const {
     return KMMixerState(cache_->handle()) == KMEnded;
+}
+bool StemPreview::outputLost() const {
+    return engine_->lost();
 }
 double StemPreview::position() const {
     return double(KMMixerPosition(cache_->handle())) / cache_->sampleRate();

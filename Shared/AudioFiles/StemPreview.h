@@ -2,9 +2,9 @@
 // preview plays its player (see PreviewSupport.h for the building, delivery and end).
 //
 // Threads: create() returns at once; the build runs on the process's serial stem queue (not
-// the playback queue) and the completion runs once through the environment's executor. The
-// transport and readings belong to that main thread; so do apply and the meters, reached
-// through cache().
+// the playback queue; PreviewRuntime.h) and the completion runs once through the environment's
+// executor. The transport and readings belong to that main thread; so do apply and the meters,
+// reached through cache().
 //
 // Errors of the build, delivered as the result's error: every error of the StemAudioCache
 // constructor, and the output's start error (a DomainError of the domain "PortAudio").
@@ -44,13 +44,17 @@ public:
     bool isPlaying() const;
     bool isPaused() const;
     bool isEnded() const;
+    // The output's device went away (AudioOutput::lost): this preview plays no more.
+    bool outputLost() const;
     double position() const; // seconds, compensated for the mixer's latency
     double duration() const; // seconds of the longest stem
 
 private:
     StemPreview(const models::Session& session, const models::AudioAssets& assets, bool master,
-                const PreviewEnvironment& environment);
+                const PreviewEnvironment& environment,
+                std::shared_ptr<platform::SerialQueue> queue);
 
+    std::shared_ptr<platform::SerialQueue> queue_; // built here, and stops the output
     std::shared_ptr<StemAudioCache> cache_;
     std::shared_ptr<platform::AudioOutput> engine_;
 };

@@ -11,6 +11,7 @@
 #include "JobThreads.h"
 
 #include "AudioOutput.h"
+#include "PreviewRuntime.h"
 #include "SerialQueue.h"
 
 #include <chrono>
@@ -28,7 +29,7 @@ struct FileServices {
     // Runs a function on the main thread; called from worker threads. Empty: post to the
     // model's main loop.
     platform::Executor deliver;
-    platform::AudioOutputFactory makeOutput = platform::makePortAudioOutput;
+    platform::AudioOutputFactory makeOutput = audio::makeDeviceOutput;
     // Read on job threads, so it must be thread-safe.
     std::function<std::chrono::steady_clock::time_point()> jobClock = [] {
         return std::chrono::steady_clock::now();

@@ -30,6 +30,7 @@ void MasterModel::tick() {
         readUnitMeters();
         showAnalysisProgress();
     }
+    dropLostPreviews();
     if (stemMode()) {
         pollStemPreview();
         return; // the meter fields and the master readout belong to stereo mode

@@ -281,6 +281,7 @@ private:
     std::optional<double> previewSampleRate() const;
     void pollStereoPreview();
     void pollStemPreview();
+    void dropLostPreviews();
 
     std::shared_ptr<MainLoop> loop_;
     std::shared_ptr<audiounit::MasterAudioUnit> unit_;

@@ -5,6 +5,7 @@
 // plays; listening only switches the bypass and stopping only resets the state and readouts.
 #include "MasterModel.h"
 
+#include "AudioOutputError.h"
 #include "ErrorText.h"
 #include "RealtimePreview.h"
 #include "StemIDs.h"
@@ -178,6 +179,7 @@ void MasterModel::listen(bool master) {
         changed();
         return;
     }
+    dropLostPreviews(); // one that can no longer play is built anew below
     if (stemMode()) {
         if (session_.stems.empty()) {
             setError(QStringLiteral("Bitte zuerst Stem-Dateien laden."));
@@ -240,6 +242,20 @@ void MasterModel::resetMeters() {
 }
 
 // ---- The poll's part
+
+// A preview whose output device went away (its audio server was stopped or killed, the device
+// was unplugged) plays nothing any more: it is dropped, so the next listen builds one on a new
+// stream. When it was the one playing or paused, playback stops with the output's error.
+void MasterModel::dropLostPreviews() {
+    const bool songLost = preview_ && preview_->outputLost();
+    const bool stemsLost = stemPreview_ && stemPreview_->outputLost();
+    if (songLost) preview_.reset();
+    if (stemsLost) stemPreview_.reset();
+    const bool heardLost = stemMode() ? stemsLost : songLost;
+    if (!heardLost || playing_ == PreviewState::stopped) return;
+    stop();
+    setError(errorText(std::make_exception_ptr(platform::outputLostError())));
+}
 
 void MasterModel::pollStereoPreview() {
     if (!preview_) return;

@@ -66,30 +66,21 @@ private:
 // lands in the same settle, however fast its thread is: what a test sees after a settle does not
 // depend on scheduling.
 //
-// When the hand-over ends, with its test, it drops what it still holds, and later arrivals are
-// dropped where they arrive (a preview then stops on its own queue). Kept till the process exits,
-// a preview would be ended by whichever queue thread let go of it last, after the other queue it
-// stops its output on may already be gone.
+// The held work is shared with the executors handed out, so a build that arrives after the test
+// has ended finds it alive. What is still held when the process ends (a preview never delivered)
+// is released then, by whichever queue thread lets go of it last, while the preview machinery
+// ends in its own order (PreviewRuntime.h).
 class WakingHandOver {
 public:
     explicit WakingHandOver(std::shared_ptr<ManualMainLoop> loop)
         : loop_(std::move(loop)), state_(std::make_shared<State>()) {}
     WakingHandOver(const WakingHandOver&) = delete;
     WakingHandOver& operator=(const WakingHandOver&) = delete;
-    ~WakingHandOver() {
-        std::deque<std::function<void()>> dropped;
-        const std::lock_guard lock(state_->mutex);
-        state_->open = false;
-        dropped.swap(state_->held); // destroyed after the lock is released
-    }
 
-    // The state is shared with the executors, so a build that arrives after the test has ended
-    // finds it alive.
     platform::Executor executor() {
         return [state = state_](std::function<void()> work) {
             {
                 const std::lock_guard lock(state->mutex);
-                if (!state->open) return; // `work` ends here, after the lock
                 state->held.push_back(std::move(work));
             }
             state->arrived.notify_all();
@@ -125,7 +116,6 @@ private:
         std::mutex mutex;
         std::condition_variable arrived;
         std::deque<std::function<void()>> held;
-        bool open = true;
     };
     std::shared_ptr<ManualMainLoop> loop_;
     std::shared_ptr<State> state_;

@@ -2,6 +2,10 @@
 // cycles itself and moves virtual time for the poll.
 #include "FileTestSupport.h"
 
+#include "AudioOutputError.h"
+
+#include <thread>
+
 namespace kovix::workflow::test {
 namespace {
 
@@ -122,6 +126,49 @@ TEST(Playback, ListeningWithoutMaterialOnlySetsTheError) {
     f.model->listen(true);
     EXPECT_EQ(f.model->error(), QStringLiteral("Bitte zuerst Stem-Dateien laden."));
     EXPECT_EQ(f.model->playing(), PreviewState::stopped);
+}
+
+// The output's device goes away (its audio server was stopped or killed): the next poll drops
+// the preview, whose output is then stopped; playback, when it was heard, stops with the
+// output's error. The next listen builds a new preview on a new output and plays.
+TEST(Playback, ALostOutputDropsItsPreviewAndTheNextListenBuildsANewOne) {
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "while playing" : "while ready");
+        SongFixture f;
+        if (playing) {
+            f.model->listen(true);
+            EXPECT_GT(f.pull(5), 0.01f);
+        }
+        std::shared_ptr<platform::ManualPullOutput> lostOutput;
+        {
+            const std::lock_guard lock(f.outputs->mutex);
+            lostOutput = f.outputs->made.back();
+        }
+        lostOutput->loseDevice();
+        const QString status = f.model->status();
+        f.poll();
+        EXPECT_EQ(f.model->playing(), PreviewState::stopped);
+        EXPECT_FALSE(f.model->paused());
+        if (playing) {
+            EXPECT_EQ(f.model->error(), QString::fromUtf8(platform::outputLostError().what()));
+            EXPECT_EQ(f.model->status(), QStringLiteral("Wiedergabe gestoppt."));
+        } else {
+            EXPECT_FALSE(f.model->error()) << "nothing was heard, nothing is reported";
+            EXPECT_EQ(f.model->status(), status);
+        }
+        // The dropped preview's output is stopped on its queue.
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (lostOutput->running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_FALSE(lostOutput->running());
+
+        f.model->listen(true);
+        EXPECT_TRUE(f.model->startingPlayback()) << "a new preview is built";
+        ASSERT_TRUE(f.finishBuild());
+        EXPECT_EQ(f.outputCount(), 2u);
+        EXPECT_EQ(f.model->playing(), PreviewState::master);
+        EXPECT_GT(f.pull(5), 0.01f);
+    }
 }
 
 TEST(Playback, ResetMetersKeepsPlayingAndThePosition) {

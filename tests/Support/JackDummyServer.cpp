@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -49,11 +50,18 @@ int waitFor(pid_t pid) {
 } // namespace
 
 JackDummyServer::JackDummyServer(unsigned sampleRate, unsigned periodFrames)
-    : name_("kovix-test-" + std::to_string(getpid())) {
+    : name_("kovix-test-" + std::to_string(getpid())),
+      sampleRate_(sampleRate),
+      periodFrames_(periodFrames) {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_START_SERVER", "1", 1);
+    start();
+}
+
+void JackDummyServer::start() {
+    killed_ = false;
     pid_ = spawn({"jackd", "--no-realtime", "-n", name_, "-d", "dummy", "-r",
-                  std::to_string(sampleRate), "-p", std::to_string(periodFrames)},
+                  std::to_string(sampleRate_), "-p", std::to_string(periodFrames_)},
                  true);
     // jack_lsp exits 0 once the server accepts clients (about 0.4 s).
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -62,14 +70,36 @@ JackDummyServer::JackDummyServer(unsigned sampleRate, unsigned periodFrames)
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    kill(pid_, SIGTERM);
-    waitFor(pid_);
+    stop(SIGTERM);
     throw std::runtime_error("the JACK dummy server did not come up");
 }
 
 JackDummyServer::~JackDummyServer() {
-    kill(pid_, SIGTERM);
+    try {
+        if (pid_ < 0 && killed_) start(); // frees the registry entry of the killed one
+    } catch (const std::runtime_error&) {
+        return;
+    }
+    if (pid_ > 0) stop(SIGTERM);
+}
+
+void JackDummyServer::stop(int signal) {
+    kill(pid_, signal);
     waitFor(pid_);
+    pid_ = -1;
+    killed_ = signal == SIGKILL;
+    // What a killed server leaves behind, and what its clients leave after either end: its
+    // socket and the semaphores ("jack_<name>_…", "jack_sem.<uid>_<name>_…") and, on some
+    // systems, the folder "jack-<uid>/<name>".
+    const std::string uid = std::to_string(getuid());
+    std::error_code ignored;
+    std::filesystem::remove_all("/dev/shm/jack-" + uid + "/" + name_, ignored);
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", ignored)) {
+        const std::string file = entry.path().filename().string();
+        if (file.starts_with("jack_" + name_ + "_") ||
+            file.starts_with("jack_sem." + uid + "_" + name_ + "_"))
+            std::filesystem::remove(entry.path(), ignored);
+    }
 }
 
 JackRecorder::JackRecorder(size_t capacityFrames) : left_(capacityFrames), right_(capacityFrames) {

@@ -1,9 +1,10 @@
 // A private JACK server on the dummy driver, which runs in real time without a sound card, and
 // a recorder client that captures what another client plays. For tests of the real output.
 //
-// The server gets a unique name and is stopped by its pid; this process's JACK clients
-// (PortAudio included) find it through JACK_DEFAULT_SERVER, and never start a server of their
-// own (JACK_NO_START_SERVER). One server per test process at a time.
+// The server gets a unique name and is stopped by its pid; this process's JACK clients (the
+// system's output included) find it through JACK_DEFAULT_SERVER, and never start a server of
+// their own (JACK_NO_START_SERVER). One server per test process at a time. A test can end it as
+// its user or the system would (stop) and start it again under the same name.
 #pragma once
 
 #include <sys/types.h>
@@ -27,12 +28,25 @@ public:
 
     const std::string& name() const noexcept { return name_; }
 
+    // Sends the signal (SIGTERM: stopped by its user; SIGKILL: killed) and waits until it has
+    // ended; what it and its clients leave in /dev/shm is removed. A killed server keeps its
+    // entry in JACK's registry of servers (eight per user) until a server of the same name
+    // starts: start() again, or the end of this object, which starts and stops one for that.
+    void stop(int signal);
+    // Starts it again after stop(), with the same name, rate and period, and waits until
+    // clients can connect; throws std::runtime_error.
+    void start();
+
 private:
     std::string name_;
+    unsigned sampleRate_, periodFrames_;
     pid_t pid_ = -1;
+    bool killed_ = false; // its registry entry is still taken
 };
 
-// Records two channels from whatever is connected to its inputs, up to a fixed capacity.
+// Records two channels from whatever is connected to its inputs, up to a fixed capacity. One
+// whose server has gone must end before any other JACK client of the process is opened:
+// libjack 1.9.21 crashes when it closes such a client after another opened or failed to open.
 class JackRecorder {
 public:
     explicit JackRecorder(size_t capacityFrames);

@@ -144,7 +144,7 @@ void Kernel::beginBlock(uint32_t n) noexcept {
 }
 
 void Kernel::process(float* left, float* right, uint32_t n) noexcept {
-    const DenormalsOff denormalsOff;
+    const platform::DenormalsOff denormalsOff;
     consumeRequests();
     runLiveAnalysis(left, right, n);
     beginBlock(n);

@@ -1,5 +1,4 @@
-// A preview played through the real output: PortAudio on a private JACK server (dummy driver,
-// real time). A recording client captures what was played: at the server's rate the offline
+// A preview played through the real output on a private JACK server (dummy driver, real time). A recording client captures what was played: at the server's rate the offline
 // render of the file sample for sample (float end to end), at real-time pace; at another rate a
 // tone at its pitch and level without dropouts, and a transport that counts source frames.
 
@@ -7,9 +6,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "AudioFiles.h"
+#include "DeviceStream.h"
 #include "FixtureFolder.h"
 #include "JackDummyServer.h"
 #include "PreviewTestSupport.h"
@@ -108,7 +109,7 @@ TEST_F(PreviewOnJack, PlaysTheRenderInRealTime) {
     auto preview = make(song);
     ASSERT_TRUE(preview);
     JackRecorder recorder(48000 * 2);
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
     preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, true,
                    false);
     preview->play();
@@ -172,7 +173,7 @@ TEST_F(PreviewOnJack, SongsAtOtherRatesPlayAtTheirPitchAndLevelWithoutDropouts) 
         auto preview = make(song);
         ASSERT_TRUE(preview);
         JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
-        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
         const models::Session session;
         preview->apply(session.settings, session.eq, session.sound, session.dynamics, false, false,
                        false); // bypassed: the source itself
@@ -218,7 +219,7 @@ TEST_F(PreviewOnJack, AStemPreviewAtAnotherRatePlaysTheSum) {
         return output;
     });
     JackRecorder recorder(std::size_t(48000 * (seconds + 5)));
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(platform::jackClientName), 2);
     preview->play();
     playUntil(*preview, seconds);
     preview.reset();
@@ -233,8 +234,8 @@ TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
 
     // What the position must read after each step, in seconds of the 44.1 kHz source.
     enum class Position {
-        playedFromStart, // the time since the step (real-time pace)
-        playedOn,        // where the step left it, plus the time since
+        playedFromStart, // what the server has played since the step
+        playedOn,        // where the step left it, plus what the server has played since
         unchanged,       // where the step left it
         start,           // 0
         end,             // the duration: the last source frame
@@ -253,20 +254,27 @@ TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
         {"play to the end", &RealtimePreview::play, KMEnded, Position::end},
         {"play again", &RealtimePreview::play, KMPlaying, Position::playedFromStart},
     };
-    using clock = std::chrono::steady_clock;
+    // The server's own clock: a client counting the frames of every cycle. Both clients run in
+    // each cycle, so a loaded machine whose server falls behind the wall clock slows both alike.
+    JackRecorder server(48000 * 30);
+    const auto waitFor = [](const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return done();
+    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         ((*preview).*step.action)();
-        const auto acted = clock::now();
+        const std::size_t acted = server.frames();
         const double left = preview->position();
-        if (step.state == KMEnded) {
-            while (!preview->isEnded() && clock::now() - acted < std::chrono::seconds(5))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } else {
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
+        if (step.state == KMEnded)
+            ASSERT_TRUE(waitFor([&] { return preview->isEnded(); }));
+        else
+            ASSERT_TRUE(waitFor([&] { return server.frames() >= acted + 12000; })); // 0.25 s
         const double position = preview->position();
-        const double elapsed = std::chrono::duration<double>(clock::now() - acted).count();
+        // Reading the two clocks one after the other may straddle a cycle (5.3 ms) at either end.
+        const double elapsed = double(server.frames() - acted) / 48000;
         const int state = preview->isPlaying()  ? KMPlaying
                           : preview->isPaused() ? KMPaused
                           : preview->isEnded()  ? KMEnded
@@ -274,10 +282,10 @@ TEST_F(PreviewOnJack, TheTransportCountsSourceFramesWhileConverting) {
         EXPECT_EQ(state, step.state);
         switch (step.position) {
             case Position::playedFromStart:
-                EXPECT_NEAR(position, elapsed, 0.1);
+                EXPECT_NEAR(position, elapsed, 0.02);
                 break;
             case Position::playedOn:
-                EXPECT_NEAR(position - left, elapsed, 0.1);
+                EXPECT_NEAR(position - left, elapsed, 0.02);
                 break;
             case Position::unchanged:
                 EXPECT_EQ(position, left);

@@ -6,8 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,44 +16,12 @@
 #include <vector>
 
 #include "AudioFileReader.h"
+#include "MainThreadStandIn.h"
 #include "ManualPullOutput.h"
+#include "PreviewRuntime.h"
 #include "PreviewSupport.h"
 
 namespace kovix::test {
-
-// Collects what a preview delivers; the test runs it on its own thread, as the UI's main
-// thread would.
-class MainThreadStandIn {
-public:
-    platform::Executor executor() {
-        return [this](std::function<void()> work) {
-            // Notified under the lock: once the test has taken the work, it may end and take
-            // the stand-in with it.
-            const std::lock_guard lock(mutex_);
-            delivered_.push_back(std::move(work));
-            wake_.notify_one();
-        };
-    }
-
-    // Runs the next delivered item; false when none arrives within the timeout.
-    bool runNext(std::chrono::seconds timeout = std::chrono::seconds(30)) {
-        std::function<void()> next;
-        {
-            std::unique_lock lock(mutex_);
-            if (!wake_.wait_for(lock, timeout, [this] { return !delivered_.empty(); }))
-                return false;
-            next = std::move(delivered_.front());
-            delivered_.pop_front();
-        }
-        next();
-        return true;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> delivered_;
-};
 
 // Hands out manual-pull outputs and keeps them for the test.
 struct ManualOutputs {
@@ -85,6 +51,7 @@ public:
         inner_->stop();
         stopped_.store(true);
     }
+    bool lost() const noexcept override { return inner_->lost(); }
     bool waitUntilStopped(std::chrono::seconds timeout = std::chrono::seconds(10)) const {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!stopped_.load() && std::chrono::steady_clock::now() < deadline)
@@ -93,7 +60,7 @@ public:
     }
 
 private:
-    std::shared_ptr<platform::AudioOutput> inner_ = platform::makePortAudioOutput();
+    std::shared_ptr<platform::AudioOutput> inner_ = audio::makeDeviceOutput();
     std::atomic<bool> stopped_{false};
 };
 

@@ -1,30 +1,55 @@
-// The PortAudio output played through a real-time JACK server (dummy driver): a recording
+// The system's output played through a real-time JACK server (dummy driver): a recording
 // client captures exactly what the output delivered, and the callback must keep real-time
 // pace. The reference is the known test signal itself: sample for sample (float all the way)
-// at the server's rate, its pitch and level where the output converts another rate.
+// at the server's rate, its pitch and level where the output converts another rate. The server
+// also goes away under a playing output, and the shared stream refuses what it cannot play.
 
 #include <gtest/gtest.h>
+#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
 #include "AudioOutput.h"
 #include "AudioOutputError.h"
 #include "CountingSource.h"
+#include "DeviceStream.h"
 #include "JackDummyServer.h"
 #include "ManualPullOutput.h"
+#include "OutputDevice.h"
+#include "OutputMix.h"
 #include "RecordedTone.h"
 
 namespace kovix::test {
 namespace {
 
+using namespace std::chrono_literals;
+using clock_type = std::chrono::steady_clock;
+
 constexpr unsigned kRate = 48000;
+const std::string kClient = platform::jackClientName;
+
+// Polls until done() holds; false when it still does not after the timeout.
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10s) {
+    const auto deadline = clock_type::now() + timeout;
+    while (!done()) {
+        if (clock_type::now() > deadline) return false;
+        std::this_thread::sleep_for(1ms);
+    }
+    return true;
+}
 
 // A ramp that repeats every 2048 frames; exact in 32-bit float, right = -left.
 float rampAt(uint64_t frame) {
@@ -39,17 +64,19 @@ struct Ramp {
 };
 using RampSource = CountingSource<Ramp>;
 
+// Outputs on a device of the test's own (the previews share the process's, PreviewRuntime).
 class JackOutput : public ::testing::Test {
 protected:
     JackDummyServer server{kRate, 256};
+    std::shared_ptr<platform::OutputDevice> device = std::make_shared<platform::OutputDevice>();
 };
 
 TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
     RampSource source;
     JackRecorder recorder(kRate * 3);
-    auto output = platform::makePortAudioOutput();
+    auto output = device->makeOutput();
     output->start(kRate, source.callback());
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(kClient), 2);
 
     using clock = std::chrono::steady_clock;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -100,20 +127,20 @@ TEST_F(JackOutput, OutputsShareOneStreamAndASourceAtAnotherRateIsConverted) {
     RampSource ramp;
     ToneSource tone{{1000, 44100, 0.5}};
     JackRecorder recorder(kRate * 2);
-    auto first = platform::makePortAudioOutput();
-    auto second = platform::makePortAudioOutput();
+    auto first = device->makeOutput();
+    auto second = device->makeOutput();
     first->start(kRate, ramp.callback());
     second->start(44100, tone.callback());
-    EXPECT_EQ(recorder.outputPorts("PortAudio").size(), 2u) << "one stereo stream, not two";
+    EXPECT_EQ(recorder.outputPorts(kClient).size(), 2u) << "one stereo stream, not two";
 
     // The ramp has left the stream; the tone alone is what plays now.
     first->stop();
     const uint64_t rampFrames = ramp.frames.load();
-    ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+    ASSERT_EQ(recorder.connectFrom(kClient), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     second->stop();
     EXPECT_EQ(ramp.frames.load(), rampFrames) << "a stopped output is never called again";
-    EXPECT_TRUE(recorder.outputPorts("PortAudio").empty()) << "the last stop closes the stream";
+    EXPECT_TRUE(recorder.outputPorts(kClient).empty()) << "the last stop closes the stream";
 
     const RecordedTone played = measureTone(recorder.left(), recorder.frames(), kRate, 2400);
     EXPECT_NEAR(played.frequency, 1000, 1.0);
@@ -122,17 +149,41 @@ TEST_F(JackOutput, OutputsShareOneStreamAndASourceAtAnotherRateIsConverted) {
     EXPECT_GT(tone.frames.load(), uint64_t(0.5 * 44100));
 }
 
-// Without a running audio server (and, on these machines, without a sound card) PortAudio's
-// device scan probes ALSA and JACK, which must not write a word to the terminal.
+// Sets an environment variable for the life of the object; the previous value, or its absence,
+// comes back at the end.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : name_(name) {
+        if (const char* previous = std::getenv(name)) previous_ = previous;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (previous_)
+            setenv(name_, previous_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// Without a running audio server (and, on these machines, without a sound card) the output asks
+// JACK and PortAudio's device scan probes ALSA and JACK, which must not write a word to the
+// terminal.
 TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
-    setenv("JACK_DEFAULT_SERVER", ("kovix-none-" + std::to_string(getpid())).c_str(), 1);
-    setenv("JACK_NO_START_SERVER", "1", 1);
+    const ScopedVariable server("JACK_DEFAULT_SERVER", "kovix-none-" + std::to_string(getpid()));
+    const ScopedVariable noStart("JACK_NO_START_SERVER", "1");
+    auto device = std::make_shared<platform::OutputDevice>();
     std::fflush(stderr);
     FILE* captured = std::tmpfile();
     ASSERT_NE(captured, nullptr);
     const int saved = dup(2);
     dup2(fileno(captured), 2);
-    auto output = platform::makePortAudioOutput();
+    auto output = device->makeOutput();
     try {
         output->start(44100, [](float* const*, uint32_t, uint32_t, bool&) { return 0; });
         output->stop();
@@ -151,16 +202,52 @@ TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
     EXPECT_EQ(printed, "");
 }
 
+// Where no JACK server answers, the output is PortAudio's default device: here ALSA's null
+// device, named by a configuration of the test's own, which plays far faster than real time.
+// Two outputs share its stream; the last stop ends PortAudio, and a new start begins it again.
+TEST(PortAudioOutput, PlaysOnTheDefaultDeviceWhenNoJackServerAnswers) {
+    const ScopedVariable server("JACK_DEFAULT_SERVER", "kovix-none-" + std::to_string(getpid()));
+    const ScopedVariable noStart("JACK_NO_START_SERVER", "1");
+    const std::string configuration =
+        testing::TempDir() + "kovix-alsa-null-" + std::to_string(getpid()) + ".conf";
+    {
+        FILE* file = std::fopen(configuration.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("pcm.!default { type null }\n", file);
+        std::fclose(file);
+    }
+    const ScopedVariable alsa("ALSA_CONFIG_PATH", configuration);
+    auto device = std::make_shared<platform::OutputDevice>();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        RampSource first, second;
+        auto one = device->makeOutput();
+        auto two = device->makeOutput();
+        one->start(44100, first.callback());
+        two->start(44100, second.callback());
+        EXPECT_TRUE(waitUntil([&] { return first.frames.load() > 44100 && second.frames > 44100; }));
+        EXPECT_FALSE(one->lost());
+        one->stop();
+        const uint64_t played = first.frames.load();
+        const uint64_t goingOn = second.frames.load();
+        EXPECT_TRUE(waitUntil([&] { return second.frames.load() > goingOn + 44100; }));
+        EXPECT_EQ(first.frames.load(), played) << "a stopped output is never called again";
+        two->stop();
+    }
+    std::remove(configuration.c_str());
+}
+
 // Servers at rates far from the song's: the song plays, at its pitch.
 TEST(JackServerRates, A44100SourcePlaysOnServersAt22050And192000) {
     for (const unsigned rate : {22050u, 192000u}) {
         SCOPED_TRACE(testing::Message() << "server at " << rate << " Hz");
         JackDummyServer server(rate, rate > 96000 ? 1024 : 256);
+        auto device = std::make_shared<platform::OutputDevice>();
         ToneSource tone{{1000, 44100, 0.5}};
         JackRecorder recorder(rate);
-        auto output = platform::makePortAudioOutput();
+        auto output = device->makeOutput();
         output->start(44100, tone.callback());
-        ASSERT_EQ(recorder.connectFrom("PortAudio"), 2);
+        ASSERT_EQ(recorder.connectFrom(kClient), 2);
         std::this_thread::sleep_for(std::chrono::milliseconds(600));
         output->stop();
         const RecordedTone played =
@@ -168,6 +255,99 @@ TEST(JackServerRates, A44100SourcePlaysOnServersAt22050And192000) {
         EXPECT_NEAR(played.frequency, 1000, 1.0);
         EXPECT_NEAR(played.levelDb, 20 * std::log10(0.5 / std::sqrt(2.0)), 0.1);
     }
+}
+
+// The audio server goes away under a playing output, stopped by its user or killed: the output
+// reports it lost within a second and stops without waiting on the dead server, and once the
+// server is back a new output plays, on a new stream.
+TEST_F(JackOutput, AServerThatGoesLosesItsOutputAndANewOnePlaysWhenItIsBack) {
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        RampSource lostSource;
+        auto output = device->makeOutput();
+        output->start(kRate, lostSource.callback());
+        ASSERT_TRUE(waitUntil([&] { return lostSource.frames.load() > kRate / 10; }));
+        EXPECT_FALSE(output->lost());
+
+        server.stop(signal);
+        EXPECT_TRUE(waitUntil([&] { return output->lost(); }, 1s)) << "not noticed in time";
+        // An output asked for meanwhile is refused in the system's words (where no sound card
+        // plays it instead), and the lost one still stops cleanly after that.
+        RampSource meanwhileSource;
+        auto meanwhile = device->makeOutput();
+        try {
+            meanwhile->start(kRate, meanwhileSource.callback());
+            meanwhile->stop();
+        } catch (const platform::DomainError& error) {
+            EXPECT_STREQ(error.what(), platform::noOutputAtRateError(kRate).what());
+        }
+        const auto stopping = clock_type::now();
+        output->stop();
+        EXPECT_LT(clock_type::now() - stopping, platform::OutputDevice::closeWait + 500ms);
+        EXPECT_FALSE(output->lost()) << "a stopped output plays on no device";
+
+        server.start();
+        RampSource source;
+        JackRecorder recorder(kRate);
+        auto again = device->makeOutput();
+        again->start(kRate, source.callback());
+        ASSERT_EQ(recorder.connectFrom(kClient), 2);
+        EXPECT_TRUE(waitUntil([&] { return recorder.frames() > kRate / 4; }));
+        again->stop();
+        float loudest = 0;
+        for (std::size_t i = 0; i < recorder.frames(); ++i)
+            loudest = std::max(loudest, std::abs(recorder.left()[i]));
+        EXPECT_GT(loudest, 0.5f) << "the ramp reached the restarted server";
+    }
+}
+
+// The shared stream refuses what it cannot play, keeps nothing of a refused start (its callback
+// is released) and plays on: a rate the converter cannot convert (the stream then closes
+// again), and a ninth source when eight already play (the mix holds eight).
+TEST_F(JackOutput, RefusedStartsKeepNothingAndTheOthersPlayOn) {
+    JackRecorder recorder(kRate);
+    auto held = std::make_shared<int>(0);
+    const platform::RenderCallback keepsHeld = [held](float* const*, uint32_t, uint32_t, bool&) {
+        return 0;
+    };
+    const auto refusal = [&](double rate) -> std::optional<platform::DomainError> {
+        try {
+            device->makeOutput()->start(rate, keepsHeld);
+        } catch (const platform::DomainError& error) {
+            return error;
+        }
+        return std::nullopt;
+    };
+
+    const auto oddRate = refusal(44100.5);
+    ASSERT_TRUE(oddRate) << "a rate that is not a whole number plays nowhere";
+    EXPECT_EQ(oddRate->domain(), platform::audioOutputDomain);
+    EXPECT_EQ(oddRate->code(), paInvalidSampleRate);
+    EXPECT_STREQ(oddRate->what(), platform::noOutputAtRateError(44100.5).what());
+    EXPECT_EQ(held.use_count(), 2) << "the refused start keeps no copy of the callback";
+    EXPECT_TRUE(recorder.outputPorts(kClient).empty()) << "the stream opened for it closed";
+
+    std::vector<std::unique_ptr<RampSource>> sources;
+    std::vector<std::shared_ptr<platform::AudioOutput>> outputs;
+    for (std::size_t i = 0; i < platform::OutputMix::capacity; ++i) {
+        sources.push_back(std::make_unique<RampSource>());
+        outputs.push_back(device->makeOutput());
+        outputs.back()->start(kRate, sources.back()->callback());
+    }
+    const auto ninth = refusal(kRate);
+    ASSERT_TRUE(ninth) << "the mix holds eight sources";
+    EXPECT_EQ(ninth->domain(), platform::audioOutputDomain);
+    EXPECT_EQ(ninth->code(), paInsufficientMemory);
+    EXPECT_STREQ(ninth->what(), platform::outputLimitError(platform::OutputMix::capacity).what());
+    EXPECT_EQ(held.use_count(), 2);
+    std::vector<uint64_t> before;
+    for (const auto& source : sources) before.push_back(source->frames.load());
+    EXPECT_TRUE(waitUntil([&] {
+        for (std::size_t i = 0; i < sources.size(); ++i)
+            if (sources[i]->frames.load() <= before[i]) return false;
+        return true;
+    })) << "the eight play on";
+    for (auto& output : outputs) output->stop();
 }
 
 TEST(ManualPullOutput, PullsThroughTheCallbackUntilStopped) {
@@ -185,6 +365,20 @@ TEST(ManualPullOutput, PullsThroughTheCallbackUntilStopped) {
     EXPECT_FALSE(output.running());
     EXPECT_FALSE(output.pull(left.data(), right.data(), 64).rendered);
     EXPECT_EQ(source.frames.load(), 64u);
+}
+
+TEST(ManualPullOutput, ALostDeviceIsReportedAndPullsReachTheCallbackNoMore) {
+    RampSource source;
+    platform::ManualPullOutput output;
+    std::vector<float> left(64), right(64);
+    output.start(kRate, source.callback());
+    EXPECT_FALSE(output.lost());
+    output.loseDevice();
+    EXPECT_TRUE(output.lost());
+    EXPECT_FALSE(output.pull(left.data(), right.data(), 64).rendered);
+    EXPECT_EQ(source.frames.load(), 0u);
+    output.stop();
+    EXPECT_FALSE(output.running()) << "a lost output still lets its callback go";
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 // The rate converter and the shared output mix, pulled by hand: the quality of the conversion
-// against known tones, exact frame accounting over a minute, and the mix's sum.
+// against known tones, exact frame accounting over a minute, the mix's sum, and the mix rendered
+// on one thread while another adds and removes its sources.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "CountingSource.h"
@@ -157,6 +163,90 @@ TEST(OutputMix, SumsItsSourcesAndALoneSourceAtTheStreamRateStaysBitExact) {
     EXPECT_TRUE(mix.empty());
     mix.render(channels, 256);
     EXPECT_EQ(left[100], 0.0f) << "an empty mix plays silence";
+}
+
+// The audio thread renders the mix without a lock while the control thread adds and removes
+// sources, the mix full at times. Every cycle is the sum of whole sources (each plays its own
+// power of two, so any sum tells which played), and once remove() has returned the removed
+// source is never called again: it is freed at once, as an output frees it.
+TEST(OutputMixConcurrency, RendersWholeSourcesWhileTheyComeAndGo) {
+    struct Source {
+        std::atomic<bool> removed{false};
+        std::atomic<int> callsAfterRemoval{0};
+        std::unique_ptr<OutputSource> output;
+        int power = 0; // plays 2^power on both channels
+    };
+    OutputMix mix;
+    std::atomic<bool> done{false};
+    std::atomic<int> tornCycles{0};
+    std::atomic<int> cycles{0};
+    std::thread audio([&] {
+        std::vector<float> left(256), right(256);
+        float* const channels[2] = {left.data(), right.data()};
+        while (!done.load()) {
+            mix.render(channels, 256);
+            const float sum = left[0];
+            const bool whole = sum >= 0 && sum < 256 && sum == std::floor(sum) &&
+                               std::all_of(left.begin(), left.end(),
+                                           [&](float v) { return v == sum; }) &&
+                               left == right;
+            if (!whole) tornCycles.fetch_add(1);
+            cycles.fetch_add(1);
+        }
+    });
+
+    std::vector<std::unique_ptr<Source>> all; // kept to the end: a late call still finds its flag
+    std::vector<Source*> live;
+    std::vector<int> freePowers{0, 1, 2, 3, 4, 5, 6, 7};
+    std::mt19937 random(7);
+    int refusedWhenFull = 0;
+    for (int step = 0; step < 3000; ++step) {
+        const bool add = live.empty() || (freePowers.size() > 0 && random() % 2 == 0) ||
+                         (freePowers.empty() && random() % 4 == 0);
+        if (add) {
+            auto source = std::make_unique<Source>();
+            Source* probe = source.get();
+            const int power = freePowers.empty() ? 8 : freePowers.back();
+            probe->power = power;
+            const float value = float(1 << power);
+            probe->output = std::make_unique<OutputSource>(
+                [probe, value](float* const* channels, uint32_t, uint32_t frames, bool&) {
+                    if (probe->removed.load()) probe->callsAfterRemoval.fetch_add(1);
+                    std::fill_n(channels[0], frames, value);
+                    std::fill_n(channels[1], frames, value);
+                    return int32_t(0);
+                },
+                48000, 48000);
+            if (freePowers.empty()) {
+                EXPECT_FALSE(mix.add(probe->output.get())) << "a ninth source";
+                ++refusedWhenFull;
+            } else {
+                ASSERT_TRUE(mix.add(probe->output.get()));
+                freePowers.pop_back();
+                live.push_back(probe);
+            }
+            all.push_back(std::move(source));
+        } else {
+            const auto which = live.begin() + std::ptrdiff_t(random() % live.size());
+            Source* probe = *which;
+            live.erase(which);
+            mix.remove(probe->output.get());
+            probe->removed.store(true);
+            probe->output.reset(); // freed while the audio thread goes on
+            freePowers.push_back(probe->power);
+        }
+    }
+    for (Source* probe : live) mix.remove(probe->output.get());
+    done.store(true);
+    audio.join();
+
+    EXPECT_TRUE(mix.empty());
+    EXPECT_GT(refusedWhenFull, 0) << "the mix was never full";
+    EXPECT_GT(cycles.load(), 100);
+    EXPECT_EQ(tornCycles.load(), 0) << "a cycle that is not a sum of whole sources";
+    int late = 0;
+    for (const auto& source : all) late += source->callsAfterRemoval.load();
+    EXPECT_EQ(late, 0) << "sources called after remove() returned";
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 // The serial queue runs work off the caller's thread, one item at a time in submission order,
-// and its end runs everything already submitted.
+// and its end runs everything already submitted, waiting for a stuck item only so long.
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -36,6 +39,31 @@ TEST(SerialQueue, RunsItemsInOrderOneAtATimeOnItsOwnThread) {
     for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
     EXPECT_FALSE(overlapped);
     EXPECT_FALSE(onCaller);
+}
+
+// An item stuck on a device that does not answer: closing gives up on it after its wait instead
+// of joining without end, work given afterwards is dropped where it is given, and the worker,
+// left to itself, still runs what was submitted before once the item returns.
+TEST(SerialQueue, ClosingWaitsForAStuckItemOnlyAsLongAsItIsTold) {
+    std::promise<void> unblock;
+    std::shared_future<void> unblocked = unblock.get_future().share();
+    auto ranLater = std::make_shared<std::atomic<bool>>(false);
+    auto queue = std::make_unique<platform::SerialQueue>("de.kovix.master.test");
+    queue->async([unblocked] { unblocked.wait(); });
+    queue->async([ranLater] { ranLater->store(true); });
+    EXPECT_FALSE(queue->close(std::chrono::milliseconds(50)));
+
+    auto held = std::make_shared<int>(0);
+    queue->async([held] {});
+    EXPECT_EQ(held.use_count(), 1) << "work given to a closed queue ends at once";
+    EXPECT_TRUE(queue->close()) << "a second close has nothing left to wait for";
+    queue.reset();
+
+    unblock.set_value();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ranLater->load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(ranLater->load());
 }
 
 } // namespace

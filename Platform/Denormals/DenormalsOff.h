@@ -1,14 +1,15 @@
 // Flush-to-zero and denormals-are-zero for the lifetime of a scope, restoring the caller's mode.
-// The kernel's block and the offline render loops set it: gain envelopes and smoothers decay
-// into denormals in silence, which costs a hundred times the time of a normal number on most
-// processors.
+// The engine's kernel block, the offline render loops and the audio output's callback set it:
+// gain envelopes and smoothers decay into denormals in silence, which costs a hundred times the
+// time of a normal number on most processors. Header only, below the engine and the platform
+// layer alike.
 #pragma once
 
 #if defined(__x86_64__) || defined(__SSE__)
 #include <xmmintrin.h>
 #endif
 
-namespace kovix::dsp {
+namespace kovix::platform {
 
 class DenormalsOff {
 public:
@@ -41,4 +42,4 @@ public:
     DenormalsOff& operator=(const DenormalsOff&) = delete;
 };
 
-} // namespace kovix::dsp
+} // namespace kovix::platform
