@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "MasterError.h"
 #include "References.h"
+#include "StreamReading.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +105,23 @@ TEST_F(ExportTest, WithoutNormalisationOnePassAndNoGainUpwards) {
     EXPECT_NEAR(result.profile.rms, chain.rms,
                 0.01); // a quiet song stays as quiet as the chain made it
     EXPECT_FALSE(result.normalized);
+}
+
+// An MP3 whose header states no length (VBR written without a Xing header) is mastered whole:
+// the master holds every frame that decodes, not the header's guess of about half of them.
+TEST_F(ExportTest, Mp3WithoutAFrameCountIsMasteredWhole) {
+    const auto wav = folder / "song.wav";
+    const auto song = folder / "song.mp3";
+    run(musicLike(10, 44100, wav));
+    run("ffmpeg -v error -i " + quoted(wav) + " -c:a libmp3lame -q:a 2 -write_xing 0 " +
+        quoted(song));
+    const auto destination = destinationFolder() / "song-Master.wav";
+    AudioFiles::exportMaster(song, destination, Session{}, [](double) {});
+
+    const auto frames = std::int64_t(sndfileSamples(destination).samples.size() / 2);
+    EXPECT_EQ(frames, AudioFiles::open(song)->lengthFrames());
+    EXPECT_NEAR(double(frames), double(ffmpegFrames(song)), 1152) << "one MP3 frame";
+    EXPECT_GE(frames, 10 * 44100);
 }
 
 // A measurement seam reads every written file's peak 1 dB above the ceiling: all three writes
