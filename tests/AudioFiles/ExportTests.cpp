@@ -34,11 +34,13 @@ class NormalisedExport : public ExportTest, public testing::WithParamInterface<T
 
 TEST_P(NormalisedExport, MeetsTheTargetBelowTheCeiling) {
     const auto& c = GetParam();
-    const auto song = folder / "song.wav";
+    const auto wav = folder / "song.wav";
     if (c.music)
-        run(musicLike(4, 44100, song));
+        run(musicLike(4, 44100, wav));
     else
-        soxSynth(song, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+        soxSynth(wav, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+    const auto song = c.m4a ? folder / "song.m4a" : wav;
+    if (c.m4a) run("ffmpeg -v error -i " + quoted(wav) + " -c:a aac -b:a 256k " + quoted(song));
     Session session;
     session.loudnessMode = models::loudnessModeFromRawValue(c.mode);
     (std::string(c.mode) == "LUFS" ? session.targetLUFS : session.targetRMS) = c.target;
