@@ -40,6 +40,10 @@ public:
     // and advances the position. Returns the frames read; 0 when the audio has ended, which may
     // be before the stated length. Throws DomainError when decoding fails.
     virtual std::uint32_t read(float* const* channels, std::uint32_t capacity) = 0;
+
+    // Goes back to frame 0 of the file that was opened (never the path again). Throws
+    // DomainError when the library cannot.
+    virtual void rewind() = 0;
 };
 
 std::unique_ptr<AudioFileReader> openAudioFileReader(const std::filesystem::path& path);

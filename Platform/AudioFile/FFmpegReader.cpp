@@ -258,6 +258,17 @@ public:
         return filled;
     }
 
+    // A new pass over the same descriptor: demuxers of raw streams cannot seek exactly.
+    void rewind() override {
+        auto decoder = std::make_unique<Decoder>(fd_);
+        if (!decoder->open(path_))
+            throw audioFileError(audioFileReadFailed, path_.filename().string());
+        decoder_ = std::move(decoder);
+        pending_.clear();
+        offset_ = 0;
+        position_ = 0;
+    }
+
 private:
     std::size_t pendingFrames() const { return pending_.empty() ? 0 : pending_[0].size(); }
 

@@ -120,6 +120,13 @@ public:
         return filled;
     }
 
+    void rewind() override {
+        if (mpg123_seek(pass_.handle.get(), 0, SEEK_SET) != 0)
+            throw audioFileError(audioFileReadFailed, path_.filename().string());
+        position_ = 0;
+        ended_ = false;
+    }
+
 private:
     MpegPass pass_;
     int fd_;

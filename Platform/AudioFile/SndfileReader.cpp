@@ -75,6 +75,12 @@ public:
         return std::uint32_t(got);
     }
 
+    void rewind() override {
+        if (sf_seek(file_, 0, SEEK_SET) != 0)
+            throw audioFileError(audioFileReadFailed, path_.filename().string());
+        position_ = 0;
+    }
+
 private:
     SNDFILE* file_;
     std::unique_ptr<DescriptorInput> input_; // read by file_ until it closes

@@ -126,6 +126,33 @@ TEST_F(ExportTest, Mp3WithoutAFrameCountIsMasteredWhole) {
     EXPECT_GE(frames, 10 * 44100);
 }
 
+// Every render pass reads the song opened for the first: a different song renamed over its path
+// after that opening (a mix bounced again under the same name) changes nothing in the master.
+TEST_F(ExportTest, ASongRenamedOverTheSourceDuringTheExportChangesNothing) {
+    const auto song = folder / "song.wav";
+    const auto other = folder / "other.wav";
+    soxSynth(song, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+    soxSynth(other, "-r 48000 -c 2 -b 24", "6 sine 440 gain -10");
+    Session session;
+    session.loudnessMode = models::LoudnessMode::lufs;
+    session.targetLUFS = -9; // beyond the song's headroom: several passes
+    AudioFiles::exportMaster(song, destinationFolder() / "alone.wav", session, [](double) {});
+
+    WriterLog log;
+    auto io = log.io();
+    io.openReader = [&](const std::filesystem::path& file) {
+        auto reader = platform::openAudioFileReader(file);
+        if (file == song && std::filesystem::exists(other)) std::filesystem::rename(other, song);
+        return reader;
+    };
+    AudioFiles::exportMaster(
+        song, destinationFolder() / "swapped.wav", session, [](double) {}, io);
+    ASSERT_GE(log.floatWriters(), 2) << "passes after the swap";
+    EXPECT_FALSE(std::filesystem::exists(other)) << "the swap happened";
+    EXPECT_EQ(sndfileSamples(destinationFolder() / "swapped.wav").samples,
+              sndfileSamples(destinationFolder() / "alone.wav").samples);
+}
+
 // A measurement seam reads every written file's peak 1 dB above the ceiling: all three writes
 // fail, each written 1.03 dB (the excess plus the margin) below the one before.
 TEST_F(ExportTest, ThirdFailedPeakCheckLeavesTheDestinationUnchanged) {

@@ -1,7 +1,8 @@
 // What a reader counts at opening is what it reads. The file is opened once: a FIFO or a longer
 // file renamed over its path between counting and reading neither blocks the opening nor changes
-// the song (ffmpeg's decode of the original is the reference for its length). A stream whose
-// channel count changes on the way reads to its end with the most channels any part has.
+// the song (ffmpeg's decode of the original is the reference for its length), and a rewind reads
+// the opened file again. A stream whose channel count changes on the way reads to its end with
+// the most channels any part has.
 
 #include "AudioFileReader.h"
 #include "FixtureFolder.h"
@@ -86,6 +87,49 @@ TEST_P(SwapBetweenCountAndRead, ReadsWhatWasCounted) {
 INSTANTIATE_TEST_SUITE_P(Swaps, SwapBetweenCountAndRead,
                          testing::Values(SwapCase{"Fifo", true}, SwapCase{"LongerSong", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct RewindCase {
+    const char* name;
+    const char* extension;
+    std::string encode; // shell command turning {wav} into {file}; empty keeps the WAV
+};
+
+class RewindAfterASwap : public testing::TestWithParam<RewindCase> {};
+
+// Each library reader reads its file again from frame 0 after a rewind, the same samples, though
+// another song was renamed over the path meanwhile.
+TEST_P(RewindAfterASwap, ReadsTheOpenedFileAgain) {
+    const RewindCase& c = GetParam();
+    FixtureFolder folder;
+    const auto make = [&](const std::string& name, const std::string& synth) {
+        const auto wav = folder / (name + ".wav");
+        const auto file = folder / (name + c.extension);
+        soxSynth(wav, "-r 44100 -c 2 -b 16", synth);
+        std::string command = c.encode;
+        for (const auto& [key, path] : {std::pair{"{wav}", wav}, std::pair{"{file}", file}})
+            command.replace(command.find(key), std::string(key).size(), quoted(path));
+        if (!c.encode.empty()) run(command);
+        return file;
+    };
+    const auto song = make("song", "1 sine 440 gain -6");
+    const auto other = make("other", "2 sine 660 gain -6");
+
+    const auto reader = platform::openAudioFileReader(song);
+    const auto first = readAll(*reader);
+    ASSERT_GT(first[0].size(), 40000u);
+    std::filesystem::rename(other, song);
+    reader->rewind();
+    EXPECT_EQ(reader->framePosition(), 0);
+    EXPECT_EQ(readAll(*reader), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Readers, RewindAfterASwap,
+    testing::Values(RewindCase{"Sndfile", ".flac", "sox {wav} {file}"},
+                    RewindCase{"Mpg123", ".mp3", "ffmpeg -v error -i {wav} -q:a 2 {file}"},
+                    RewindCase{"FFmpeg", ".aac",
+                               "ffmpeg -v error -i {wav} -c:a aac -f adts {file}"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 float peakOf(const std::vector<float>& channel, double from, double to) {
     float peak = 0;
