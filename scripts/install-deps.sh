@@ -15,8 +15,8 @@ run_packages=(
   cmake ninja-build g++ pkg-config
   # session model
   nlohmann-json3-dev uuid-dev libutf8proc-dev
-  # audio files: libsndfile, and FFmpeg for M4A/AAC
-  libsndfile1-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
+  # audio files: libsndfile, mpg123 for MP3, and FFmpeg for M4A/AAC
+  libsndfile1-dev libmpg123-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   # real-time output (PortAudio; ALSA and JACK for silencing its device scan); rate conversion
   # for servers at another rate than the song (zita-resampler)
   portaudio19-dev libasound2-dev libjack-jackd2-dev libzita-resampler-dev

@@ -3,12 +3,15 @@
 //
 // Rules: openAudioFileReader never returns null. It refuses anything but a regular, non-empty
 // file before a library touches it (a FIFO or a device would block the opening thread) and
-// throws a DomainError of the audio-file domain when no reader understands the file. libsndfile
-// reads WAV/RF64/AIFF/FLAC/Ogg/MP3; FFmpeg reads the rest (M4A/AAC), through the "file"
-// protocol only and from its audio stream only, with the length counted by decoding, so the
-// encoder's padding never counts as audio and a length the container only guesses is never
-// trusted. A stream that changes on the way is read at the rate it starts with and with the
-// most channels any part has (a mono part feeds every channel).
+// throws a DomainError of the audio-file domain when no reader understands the file. The file
+// is opened once; every library reads that descriptor, so the audio counted at opening is the
+// audio read, whatever is renamed over the path meanwhile. libsndfile reads WAV/RF64/AIFF/FLAC/
+// Ogg; mpg123 reads MPEG audio (MP3); FFmpeg reads the rest (M4A/AAC), from its audio stream
+// only. A length the file only estimates is never trusted: compressed streams are counted at
+// opening (mpg123 parses every frame, FFmpeg decodes), the encoder's padding never counts as
+// audio, and pieces joined with cat are read to their end. A stream that changes on the way is
+// read at the rate it starts with and with the most channels any part has (a mono part feeds
+// every channel).
 //
 // Threads and allocation: a reader belongs to one thread at a time and is not for real-time
 // threads (decoders allocate). Integer samples arrive exactly as k / 2^(bits − 1).
@@ -37,6 +40,10 @@ public:
     // and advances the position. Returns the frames read; 0 when the audio has ended, which may
     // be before the stated length. Throws DomainError when decoding fails.
     virtual std::uint32_t read(float* const* channels, std::uint32_t capacity) = 0;
+
+    // Goes back to frame 0 of the file that was opened (never the path again). Throws
+    // DomainError when the library cannot.
+    virtual void rewind() = 0;
 };
 
 std::unique_ptr<AudioFileReader> openAudioFileReader(const std::filesystem::path& path);

@@ -1,13 +1,16 @@
-// FFmpeg reader for what libsndfile refuses (M4A/AAC and others).
+// FFmpeg reader for what libsndfile and mpg123 leave (M4A/AAC and others).
 //
 // The length is counted by decoding the whole stream once at opening: container lengths of
 // compressed audio are estimates, and an AAC stream's last packet decodes its padding too.
 // Decoded audio is cut at the stream's duration where the container states one, so the
 // encoder's padding never counts; the decoder itself drops the priming samples the container
-// marks. The channel count is the most any part of the stream has: a mono part of a stereo
-// stream feeds both channels, as a mono file does.
+// marks. The channel count is the most any part of the stream has: a mono part feeds every
+// channel, as a mono file does, and a part with fewer channels fills the first ones (a stereo
+// part of a 5.1 stream its front left and right). Both passes read the one descriptor the file
+// was opened with.
 
 #include "Cancellation.h"
+#include "DescriptorInput.h"
 #include "DomainError.h"
 #include "FrameConverter.h"
 #include "LibraryReaders.h"
@@ -17,7 +20,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -39,21 +46,57 @@ struct PacketCloser {
 struct FrameCloser {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
 };
+struct InputCloser {
+    void operator()(AVIOContext* c) const {
+        av_freep(&c->buffer);
+        avio_context_free(&c);
+    }
+};
+
+int readForFFmpeg(void* opaque, std::uint8_t* buffer, int size) {
+    const std::int64_t got = static_cast<DescriptorInput*>(opaque)->read(buffer, std::size_t(size));
+    if (got < 0) return AVERROR(errno);
+    return got == 0 ? AVERROR_EOF : int(got);
+}
+
+std::int64_t seekForFFmpeg(void* opaque, std::int64_t offset, int whence) {
+    auto* input = static_cast<DescriptorInput*>(opaque);
+    const std::int64_t result =
+        (whence & AVSEEK_SIZE) != 0 ? input->size() : input->seek(offset, whence & ~AVSEEK_FORCE);
+    return result < 0 ? AVERROR(errno) : result;
+}
 
 // One pass over the audio stream: demux, decode, convert to planar float at the stream's rate.
 class Decoder {
 public:
-    // Returns false when FFmpeg cannot open the file or finds no decodable audio stream.
+    explicit Decoder(int fd) : input_(fd) {}
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    // Reads the descriptor from its start. Returns false when FFmpeg cannot open the file or
+    // finds no decodable audio stream.
     bool open(const std::filesystem::path& path) {
-        // "file:" and the whitelist keep a file name such as "concat:a|b" or "subfile,…" from
-        // being taken as another protocol, and keep demuxers from opening anything else.
+        constexpr int bufferBytes = 1 << 16;
+        auto* buffer = static_cast<std::uint8_t*>(av_malloc(bufferBytes));
+        if (buffer == nullptr) return false;
+        io_.reset(avio_alloc_context(buffer, bufferBytes, 0, &input_, readForFFmpeg, nullptr,
+                                     seekForFFmpeg));
+        if (!io_) {
+            av_free(buffer);
+            return false;
+        }
+        AVFormatContext* format = avformat_alloc_context();
+        if (format == nullptr) return false;
+        format->pb = io_.get();
+        // The name only hints at the format. The whitelist keeps demuxers from opening anything
+        // but local files beside it, and "file:" keeps a name such as "concat:a|b" from being
+        // taken as another protocol where one does.
         const std::string url = "file:" + std::filesystem::absolute(path).string();
         AVDictionary* options = nullptr;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
-        AVFormatContext* format = nullptr;
         const int opened = avformat_open_input(&format, url.c_str(), nullptr, &options);
         av_dict_free(&options);
-        if (opened < 0) return false;
+        if (opened < 0) return false; // the context is freed; the input stays ours
         format_.reset(format);
         if (avformat_find_stream_info(format, nullptr) < 0) return false;
 
@@ -68,6 +111,9 @@ public:
         if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0 ||
             avcodec_open2(codec_.get(), codec, nullptr) < 0)
             return false;
+        // MP3 pieces joined with cat keep their tags (ID3) in between, which reach the decoder
+        // as packets it refuses; they hold no audio.
+        skipsInvalidPackets_ = codec->id == AV_CODEC_ID_MP3;
         channels_ = codec_->ch_layout.nb_channels;
         rate_ = codec_->sample_rate;
         if (channels_ < 1 || rate_ < 1) return false;
@@ -75,9 +121,11 @@ public:
 
         // A container that states the stream's length (M4A) lets the padding of the last
         // packet be cut off. A length guessed from the bitrate (raw ADTS AAC) says nothing:
-        // 30 s of audio can claim 5 s, so such a stream is read to its end.
+        // 30 s of audio can claim 5 s, so such a stream is read to its end. An MP3's frame
+        // count covers only the first of pieces joined with cat; its padding the demuxer drops.
         if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0 &&
-            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE)
+            format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE &&
+            stream->codecpar->codec_id != AV_CODEC_ID_MP3)
             durationFrames_ =
                 av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate_});
         packet_.reset(av_packet_alloc());
@@ -126,7 +174,9 @@ public:
             if (packet_->stream_index == stream_)
                 sent = avcodec_send_packet(codec_.get(), packet_.get());
             av_packet_unref(packet_.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN)) return -1;
+            if (sent < 0 && sent != AVERROR(EAGAIN) &&
+                !(sent == AVERROR_INVALIDDATA && skipsInvalidPackets_))
+                return -1;
         }
         return 0;
     }
@@ -141,6 +191,8 @@ private:
         return int(allowed);
     }
 
+    DescriptorInput input_;
+    std::unique_ptr<AVIOContext, InputCloser> io_; // outlives format_, which reads through it
     std::unique_ptr<AVFormatContext, FormatCloser> format_;
     std::unique_ptr<AVCodecContext, CodecCloser> codec_;
     std::unique_ptr<AVPacket, PacketCloser> packet_;
@@ -149,6 +201,7 @@ private:
     int stream_ = -1;
     int channels_ = 0;
     int rate_ = 0;
+    bool skipsInvalidPackets_ = false;
     bool flushed_ = false;
     bool holding_ = false; // frame_ holds a decoded frame the converter has not taken yet
     std::int64_t durationFrames_ = std::numeric_limits<std::int64_t>::max();
@@ -157,12 +210,17 @@ private:
 
 class FFmpegReader final : public AudioFileReader {
 public:
-    FFmpegReader(std::unique_ptr<Decoder> decoder, std::int64_t length, std::uint32_t channels,
-                 std::filesystem::path path)
+    FFmpegReader(std::unique_ptr<Decoder> decoder, int fd, std::int64_t length,
+                 std::uint32_t channels, std::filesystem::path path)
         : decoder_(std::move(decoder)),
+          fd_(fd),
           length_(length),
           channels_(channels),
           path_(std::move(path)) {}
+    ~FFmpegReader() override {
+        decoder_.reset();
+        close(fd_);
+    }
 
     std::uint32_t channelCount() const noexcept override { return channels_; }
     double sampleRate() const noexcept override { return decoder_->rate(); }
@@ -176,7 +234,8 @@ public:
             if (offset_ == pendingFrames()) {
                 offset_ = 0;
                 const int got = decoder_->next(pending_);
-                if (got < 0 || (got > 0 && !fits(pending_.size())))
+                // Counting saw every piece: one with more channels means the file changed.
+                if (got < 0 || pending_.size() > channels_)
                     throw audioFileError(audioFileReadFailed, path_.filename().string());
                 if (got == 0) {
                     pending_.clear(); // the end: nothing of the last frame may be delivered again
@@ -185,9 +244,13 @@ public:
             }
             const std::size_t take =
                 std::min<std::size_t>(capacity - filled, pendingFrames() - offset_);
+            const std::size_t parts = pending_.size();
             for (std::size_t c = 0; c < channels_; ++c) {
-                const auto& plane = pending_[pending_.size() == 1 ? 0 : c];
-                std::copy_n(plane.data() + offset_, take, channels[c] + filled);
+                float* out = channels[c] + filled;
+                if (parts == 1 || c < parts)
+                    std::copy_n(pending_[parts == 1 ? 0 : c].data() + offset_, take, out);
+                else
+                    std::fill_n(out, take, 0.0f);
             }
             offset_ += take;
             filled += std::uint32_t(take);
@@ -196,14 +259,22 @@ public:
         return filled;
     }
 
-private:
-    // A piece has the stream's channels, or one channel that feeds them all.
-    bool fits(std::size_t pieceChannels) const {
-        return pieceChannels == channels_ || pieceChannels == 1;
+    // A new pass over the same descriptor: demuxers of raw streams cannot seek exactly.
+    void rewind() override {
+        auto decoder = std::make_unique<Decoder>(fd_);
+        if (!decoder->open(path_))
+            throw audioFileError(audioFileReadFailed, path_.filename().string());
+        decoder_ = std::move(decoder);
+        pending_.clear();
+        offset_ = 0;
+        position_ = 0;
     }
+
+private:
     std::size_t pendingFrames() const { return pending_.empty() ? 0 : pending_[0].size(); }
 
     std::unique_ptr<Decoder> decoder_;
+    int fd_;
     std::int64_t length_;
     std::uint32_t channels_;
     std::filesystem::path path_;
@@ -214,26 +285,31 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& path) {
+std::unique_ptr<AudioFileReader> openFFmpegReader(
+    int fd, const std::filesystem::path& path, const std::function<void()>& betweenCountAndRead) {
     // The system writes no log; FFmpeg's level is process-wide, so it is set once.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
-    Decoder counter;
-    if (!counter.open(path)) return nullptr;
     std::int64_t length = 0;
-    std::size_t channels = std::size_t(counter.channels());
-    std::vector<std::vector<float>> planes;
-    while (true) {
-        throwIfCancelled(); // a long stream takes a while to count
-        const int got = counter.next(planes);
-        if (got < 0) return nullptr;
-        if (got == 0) break;
-        length += got;
-        channels = std::max(channels, planes.size());
+    std::size_t channels = 0;
+    {
+        Decoder counter(fd);
+        if (!counter.open(path)) return nullptr;
+        channels = std::size_t(counter.channels());
+        std::vector<std::vector<float>> planes;
+        while (true) {
+            throwIfCancelled(); // a long stream takes a while to count
+            const int got = counter.next(planes);
+            if (got < 0) return nullptr;
+            if (got == 0) break;
+            length += got;
+            channels = std::max(channels, planes.size());
+        }
     }
-    auto decoder = std::make_unique<Decoder>();
+    if (betweenCountAndRead) betweenCountAndRead();
+    auto decoder = std::make_unique<Decoder>(fd);
     if (!decoder->open(path)) return nullptr;
-    return std::make_unique<FFmpegReader>(std::move(decoder), length, std::uint32_t(channels),
+    return std::make_unique<FFmpegReader>(std::move(decoder), fd, length, std::uint32_t(channels),
                                           path);
 }
 

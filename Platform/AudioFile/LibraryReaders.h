@@ -1,18 +1,33 @@
-// The two library readers behind openAudioFileReader. Each returns null when its library does
-// not understand the file, so the next one can try.
+// The library readers behind openAudioFileReader. Each reads through the one descriptor the
+// caller opened, so what it counted at opening is what it reads, whatever is renamed over the
+// path meanwhile. Each returns null when its library does not understand the file, so the next
+// one can try.
 #pragma once
 
 #include "AudioFileReader.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace kovix::platform {
 
-// fd is a regular file opened for reading. The reader closes it once it exists; when the result
+// fd is a regular file opened for reading. A reader closes it once it exists; when the result
 // is null the descriptor stays the caller's.
-std::unique_ptr<AudioFileReader> openSndfileReader(int fd, const std::filesystem::path& path);
 
-std::unique_ptr<AudioFileReader> openFFmpegReader(const std::filesystem::path& path);
+// libsndfile, for every format it reads whole. MPEG audio it only identifies: its length there is
+// an estimate from the first frames, so the result is null and mpegAudio true.
+std::unique_ptr<AudioFileReader> openSndfileReader(int fd, const std::filesystem::path& path,
+                                                   bool& mpegAudio);
+
+// mpg123 for MPEG audio (MP3, MP2). Null also for a stream whose sample rate changes on the way,
+// which FFmpeg resamples.
+std::unique_ptr<AudioFileReader> openMpg123Reader(int fd, const std::filesystem::path& path);
+
+// FFmpeg for the rest (M4A/AAC and others). It counts the stream by decoding it, then decodes
+// it again for reading; betweenCountAndRead runs in between (a test's seam).
+std::unique_ptr<AudioFileReader> openFFmpegReader(
+    int fd, const std::filesystem::path& path,
+    const std::function<void()>& betweenCountAndRead = {});
 
 } // namespace kovix::platform

@@ -23,10 +23,12 @@ std::unique_ptr<AudioFileReader> openAudioFileReader(const std::filesystem::path
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
 
-    if (auto reader = openSndfileReader(fd, path)) return reader;
+    bool mpegAudio = false;
+    if (auto reader = openSndfileReader(fd, path, mpegAudio)) return reader;
+    if (mpegAudio)
+        if (auto reader = openMpg123Reader(fd, path)) return reader;
+    if (auto reader = openFFmpegReader(fd, path)) return reader;
     ::close(fd);
-    // FFmpeg opens the path itself; it was a regular file a moment ago.
-    if (auto reader = openFFmpegReader(path)) return reader;
     throw audioFileError(audioFileUnreadable, name);
 }
 

@@ -1,19 +1,42 @@
+#include "DescriptorInput.h"
 #include "DomainError.h"
 #include "LibraryReaders.h"
 
 #include <sndfile.h>
 #include <unistd.h>
 
+#include <memory>
 #include <vector>
 
 namespace kovix::platform {
 
 namespace {
 
+// libsndfile reads through these, never through the descriptor itself: sf_open_fd closes the
+// descriptor when it fails, even when told not to, and the next reader needs it.
+sf_count_t lengthForSndfile(void* input) {
+    return static_cast<DescriptorInput*>(input)->size();
+}
+sf_count_t seekForSndfile(sf_count_t offset, int whence, void* input) {
+    return static_cast<DescriptorInput*>(input)->seek(offset, whence);
+}
+// A failed read ends the audio early, which the block read above reports.
+sf_count_t readForSndfile(void* buffer, sf_count_t count, void* input) {
+    const std::int64_t got = static_cast<DescriptorInput*>(input)->read(buffer, std::size_t(count));
+    return got < 0 ? 0 : got;
+}
+sf_count_t writeForSndfile(const void*, sf_count_t, void*) {
+    return 0;
+}
+sf_count_t tellForSndfile(void* input) {
+    return static_cast<DescriptorInput*>(input)->position();
+}
+
 class SndfileReader final : public AudioFileReader {
 public:
-    SndfileReader(SNDFILE* file, int fd, const SF_INFO& info, std::filesystem::path path)
-        : file_(file), fd_(fd), info_(info), path_(std::move(path)) {}
+    SndfileReader(SNDFILE* file, std::unique_ptr<DescriptorInput> input, int fd,
+                  const SF_INFO& info, std::filesystem::path path)
+        : file_(file), input_(std::move(input)), fd_(fd), info_(info), path_(std::move(path)) {}
     ~SndfileReader() override {
         sf_close(file_);
         close(fd_);
@@ -52,8 +75,15 @@ public:
         return std::uint32_t(got);
     }
 
+    void rewind() override {
+        if (sf_seek(file_, 0, SEEK_SET) != 0)
+            throw audioFileError(audioFileReadFailed, path_.filename().string());
+        position_ = 0;
+    }
+
 private:
     SNDFILE* file_;
+    std::unique_ptr<DescriptorInput> input_; // read by file_ until it closes
     int fd_;
     SF_INFO info_;
     std::filesystem::path path_;
@@ -63,17 +93,23 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileReader> openSndfileReader(int fd, const std::filesystem::path& path) {
-    // The descriptor stays ours (close_desc false): libsndfile closes it on some failure paths
-    // and not on others, and a second close could hit another thread's file.
+std::unique_ptr<AudioFileReader> openSndfileReader(int fd, const std::filesystem::path& path,
+                                                   bool& mpegAudio) {
+    // libsndfile copies the table.
+    static SF_VIRTUAL_IO io{lengthForSndfile, seekForSndfile, readForSndfile, writeForSndfile,
+                            tellForSndfile};
+    auto input = std::make_unique<DescriptorInput>(fd);
     SF_INFO info{};
-    SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, input.get());
     if (file == nullptr) return nullptr;
-    if (info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
+    // Without an exact frame count in its header (VBR without Xing, CBR without Info, pieces
+    // joined with cat) an MPEG stream's frames are an estimate, and reading stops there.
+    mpegAudio = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    if (mpegAudio || info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
         sf_close(file);
         return nullptr;
     }
-    return std::make_unique<SndfileReader>(file, fd, info, path);
+    return std::make_unique<SndfileReader>(file, std::move(input), fd, info, path);
 }
 
 } // namespace kovix::platform

@@ -47,12 +47,11 @@ std::uint32_t DecodedSource::read(float* const* channels, std::uint32_t capacity
     return frames;
 }
 
-PassSource::PassSource(const std::filesystem::path& file, const AudioIO& io)
-    : file_(file), io_(io) {
-    auto reader = AudioFiles::open(file_, io_);
+PassSource::PassSource(const std::filesystem::path& file, const AudioIO& io) {
+    auto reader = AudioFiles::open(file, io);
     if (!reader->holdsPlainSamples() &&
         reader->lengthFrames() <= DecodedSource::sampleBudget / reader->channelCount())
-        decoded_ = std::make_unique<DecodedSource>(*reader, file_);
+        decoded_ = std::make_unique<DecodedSource>(*reader, file);
     else
         streamed_ = std::move(reader);
 }
@@ -62,8 +61,7 @@ platform::AudioFileReader& PassSource::openForPass() {
         decoded_->rewind();
         return *decoded_;
     }
-    // The reader opened for the first pass serves it; later passes open the file again.
-    if (!streamed_ || streamed_->framePosition() != 0) streamed_ = AudioFiles::open(file_, io_);
+    if (streamed_->framePosition() != 0) streamed_->rewind();
     return *streamed_;
 }
 

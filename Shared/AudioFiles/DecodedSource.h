@@ -24,7 +24,7 @@ public:
     // cannot be had.
     DecodedSource(platform::AudioFileReader& reader, const std::filesystem::path& file);
 
-    void rewind() noexcept { position_ = 0; }
+    void rewind() noexcept override { position_ = 0; }
 
     std::uint32_t channelCount() const noexcept override { return channelCount_; }
     double sampleRate() const noexcept override { return sampleRate_; }
@@ -50,15 +50,14 @@ private:
 // Opens the source for one render pass: the decoded copy from its start when the source is
 // compressed (M4A, MP3, FLAC, Ogg) and fits the budget, else the file itself. A file of plain
 // samples is read again instead: from the page cache that costs less than first touching the
-// memory of a copy.
+// memory of a copy. Every pass reads the file opened for the first one, so a file renamed over
+// the path between passes never changes the master.
 class PassSource {
 public:
     PassSource(const std::filesystem::path& file, const AudioIO& io);
     platform::AudioFileReader& openForPass();
 
 private:
-    std::filesystem::path file_;
-    const AudioIO& io_;
     std::unique_ptr<DecodedSource> decoded_;
     std::unique_ptr<platform::AudioFileReader> streamed_;
 };

@@ -5,6 +5,7 @@
 
 #include "AudioFiles.h"
 #include "FixtureFolder.h"
+#include "StreamReading.h"
 
 #include <gtest/gtest.h>
 
@@ -38,37 +39,6 @@ std::filesystem::path joined(const FixtureFolder& folder,
         out.write(bytes.data(), std::streamsize(bytes.size()));
     }
     return file;
-}
-
-// The frames ffmpeg decodes from the file, taken as stereo.
-std::int64_t ffmpegFrames(const std::filesystem::path& file) {
-    const std::string command = "ffmpeg -v error -i " + quoted(file) + " -ac 2 -f s16le - | wc -c";
-    FILE* pipe = popen(command.c_str(), "r");
-    long long bytes = 0;
-    if (pipe == nullptr || fscanf(pipe, "%lld", &bytes) != 1) ADD_FAILURE() << command;
-    if (pipe != nullptr) pclose(pipe);
-    return bytes / 4;
-}
-
-struct Decoded {
-    std::vector<std::vector<float>> channels;
-    std::int64_t frames() const { return std::int64_t(channels[0].size()); }
-};
-
-// Opens the file and reads it to its end in blocks, as every file operation does.
-Decoded readWhole(const std::filesystem::path& file) {
-    auto reader = AudioFiles::open(file);
-    Decoded decoded{std::vector<std::vector<float>>(reader->channelCount())};
-    std::vector<std::vector<float>> block(reader->channelCount(),
-                                          std::vector<float>(AudioFiles::blockFrames));
-    std::vector<float*> pointers;
-    for (auto& plane : block) pointers.push_back(plane.data());
-    while (const std::uint32_t got = reader->read(pointers.data(), AudioFiles::blockFrames))
-        for (std::size_t c = 0; c < block.size(); ++c)
-            decoded.channels[c].insert(decoded.channels[c].end(), block[c].begin(),
-                                       block[c].begin() + got);
-    EXPECT_EQ(decoded.frames(), reader->lengthFrames()) << "the stated length is what was read";
-    return decoded;
 }
 
 struct Span {

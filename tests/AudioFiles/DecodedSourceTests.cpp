@@ -34,6 +34,7 @@ public:
         position_ += n;
         return n;
     }
+    void rewind() override { position_ = 0; }
 
 private:
     std::int64_t states_, holds_;

@@ -8,6 +8,7 @@
 #include "Faults.h"
 #include "MasterError.h"
 #include "References.h"
+#include "StreamReading.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,13 @@ class NormalisedExport : public ExportTest, public testing::WithParamInterface<T
 
 TEST_P(NormalisedExport, MeetsTheTargetBelowTheCeiling) {
     const auto& c = GetParam();
-    const auto song = folder / "song.wav";
+    const auto wav = folder / "song.wav";
     if (c.music)
-        run(musicLike(4, 44100, song));
+        run(musicLike(4, 44100, wav));
     else
-        soxSynth(song, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+        soxSynth(wav, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+    const auto song = c.m4a ? folder / "song.m4a" : wav;
+    if (c.m4a) run("ffmpeg -v error -i " + quoted(wav) + " -c:a aac -b:a 256k " + quoted(song));
     Session session;
     session.loudnessMode = models::loudnessModeFromRawValue(c.mode);
     (std::string(c.mode) == "LUFS" ? session.targetLUFS : session.targetRMS) = c.target;
@@ -104,6 +107,50 @@ TEST_F(ExportTest, WithoutNormalisationOnePassAndNoGainUpwards) {
     EXPECT_NEAR(result.profile.rms, chain.rms,
                 0.01); // a quiet song stays as quiet as the chain made it
     EXPECT_FALSE(result.normalized);
+}
+
+// An MP3 whose header states no length (VBR written without a Xing header) is mastered whole:
+// the master holds every frame that decodes, not the header's guess of about half of them.
+TEST_F(ExportTest, Mp3WithoutAFrameCountIsMasteredWhole) {
+    const auto wav = folder / "song.wav";
+    const auto song = folder / "song.mp3";
+    run(musicLike(10, 44100, wav));
+    run("ffmpeg -v error -i " + quoted(wav) + " -c:a libmp3lame -q:a 2 -write_xing 0 " +
+        quoted(song));
+    const auto destination = destinationFolder() / "song-Master.wav";
+    AudioFiles::exportMaster(song, destination, Session{}, [](double) {});
+
+    const auto frames = std::int64_t(sndfileSamples(destination).samples.size() / 2);
+    EXPECT_EQ(frames, AudioFiles::open(song)->lengthFrames());
+    EXPECT_NEAR(double(frames), double(ffmpegFrames(song)), 1152) << "one MP3 frame";
+    EXPECT_GE(frames, 10 * 44100);
+}
+
+// Every render pass reads the song opened for the first: a different song renamed over its path
+// after that opening (a mix bounced again under the same name) changes nothing in the master.
+TEST_F(ExportTest, ASongRenamedOverTheSourceDuringTheExportChangesNothing) {
+    const auto song = folder / "song.wav";
+    const auto other = folder / "other.wav";
+    soxSynth(song, "-r 48000 -c 2 -b 24", "4 pinknoise gain -20");
+    soxSynth(other, "-r 48000 -c 2 -b 24", "6 sine 440 gain -10");
+    Session session;
+    session.loudnessMode = models::LoudnessMode::lufs;
+    session.targetLUFS = -9; // beyond the song's headroom: several passes
+    AudioFiles::exportMaster(song, destinationFolder() / "alone.wav", session, [](double) {});
+
+    WriterLog log;
+    auto io = log.io();
+    io.openReader = [&](const std::filesystem::path& file) {
+        auto reader = platform::openAudioFileReader(file);
+        if (file == song && std::filesystem::exists(other)) std::filesystem::rename(other, song);
+        return reader;
+    };
+    AudioFiles::exportMaster(
+        song, destinationFolder() / "swapped.wav", session, [](double) {}, io);
+    ASSERT_GE(log.floatWriters(), 2) << "passes after the swap";
+    EXPECT_FALSE(std::filesystem::exists(other)) << "the swap happened";
+    EXPECT_EQ(sndfileSamples(destinationFolder() / "swapped.wav").samples,
+              sndfileSamples(destinationFolder() / "alone.wav").samples);
 }
 
 // A measurement seam reads every written file's peak 1 dB above the ceiling: all three writes

@@ -46,6 +46,7 @@ public:
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
         return inner_->read(channels, capacity);
     }
+    void rewind() override { inner_->rewind(); }
 
 private:
     std::unique_ptr<platform::AudioFileReader> inner_;

@@ -121,6 +121,16 @@ inline std::vector<std::int32_t> ffmpegSamples(const std::filesystem::path& file
     return samples;
 }
 
+// The frames ffmpeg decodes from the file, taken as stereo.
+inline std::int64_t ffmpegFrames(const std::filesystem::path& file) {
+    const std::string command = "ffmpeg -v error -i " + quoted(file) + " -ac 2 -f s16le - | wc -c";
+    FILE* pipe = popen(command.c_str(), "r");
+    long long bytes = 0;
+    if (pipe == nullptr || fscanf(pipe, "%lld", &bytes) != 1) ADD_FAILURE() << command;
+    if (pipe != nullptr) pclose(pipe);
+    return bytes / 4;
+}
+
 // The file's samples as libsndfile reads them, interleaved floats (integers as k / 2^(bits − 1)):
 // a quick second reader, where starting ffmpeg for every file would cost a second each.
 struct Interleaved {

@@ -82,6 +82,13 @@ INSTANTIATE_TEST_SUITE_P(
             "sox -R -r 44100 -n -c 2 -t wav g synth 0.1 sine 440 && truncate -s 30 g && mv g f",
             unreadable},
         RefusalCase{"NotAudio", "seq 1 5000 > f", unreadable},
+        // Raw AAC joined with cat: one second of 5.1, then one of stereo.
+        RefusalCase{"SixChannelsThenTwo",
+                    "sox -R -r 44100 -n -c 6 -b 16 s.wav synth 1 sine 440 && "
+                    "sox -R -r 44100 -n -c 2 -b 16 t.wav synth 1 sine 660 && "
+                    "ffmpeg -v error -i s.wav -c:a aac -f adts s.aac && "
+                    "ffmpeg -v error -i t.wav -c:a aac -f adts t.aac && (cat s.aac t.aac > f)",
+                    unsupported},
         RefusalCase{"Folder", "mkdir f", unreadable}),
     [](const auto& info) { return std::string(info.param.name); });
 

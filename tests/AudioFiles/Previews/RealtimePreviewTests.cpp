@@ -223,8 +223,9 @@ TEST_F(RealtimePreviewTest, FilesThePreviewCannotHoldAreRefused) {
     sparseWav(folder / "empty.wav", 0);
     sparseWav(folder / "long.wav", 67'108'865);
     soxSynth(folder / "six.wav", "-r 44100 -c 6 -b 16", "0.1 sine 440");
-    // An MP3 cut short states more frames than it can deliver.
-    soxSynth(folder / "full.mp3", "-r 44100 -c 2", "2 sine 440 gain -6");
+    // An MP3 cut short states more frames than it can deliver (its LAME tag counts them).
+    soxSynth(folder / "full.wav", "-r 44100 -c 2", "2 sine 440 gain -6");
+    run("ffmpeg -v error -i " + quoted(folder / "full.wav") + " " + quoted(folder / "full.mp3"));
     const auto bytes = fileBytes(folder / "full.mp3");
     {
         std::ofstream out(folder / "cut.mp3", std::ios::binary);

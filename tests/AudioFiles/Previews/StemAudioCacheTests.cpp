@@ -32,6 +32,7 @@ public:
     std::int64_t framePosition() const noexcept override { return 0; }
     bool holdsPlainSamples() const noexcept override { return true; }
     std::uint32_t read(float* const*, std::uint32_t) override { return 0; }
+    void rewind() override {}
 
 private:
     std::int64_t frames_;
