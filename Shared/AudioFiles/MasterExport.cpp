@@ -172,7 +172,7 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
         throw models::MasterError(models::MasterError::Kind::sameFile);
 
     // Declared before the final temporary file, so it is removed after it.
-    const RemovedOnExit workFolder(createScratchFolder("KOVIXMaster-"));
+    const ScratchFolder workFolder;
     const RemovedOnExit finalFile(hiddenSibling(destination, "export-", ".wav"));
     const LoudnessAim aim(session);
     const BestPass best =

@@ -1,13 +1,9 @@
 #include "StemSum.h"
 
 #include "ChainRender.h"
-#include "FileOperations.h"
 #include "MasterError.h"
 #include "StemAudioCache.h"
 #include "TemporaryItems.h"
-#include "Uuid.h"
-
-#include <string>
 
 namespace kovix::audio::AudioFiles {
 
@@ -18,11 +14,6 @@ Progress stage(const Progress& progress, double start, double span) {
     return [progress, start, span](double p) {
         if (progress) progress(start + span * p);
     };
-}
-
-std::filesystem::path temporarySum(std::string_view prefix) {
-    return platform::temporaryFolder() /
-           (std::string(prefix) + models::Uuid::random().text() + ".wav");
 }
 
 // The sum of the session's stems, rendered into file.
@@ -41,18 +32,18 @@ models::ExportResult exportStems(const models::Session& session, const models::A
     for (const auto& [id, asset] : assets)
         if (asset && sameLocation(asset->url(), destination))
             throw models::MasterError(models::MasterError::Kind::sameFile);
-    const RemovedOnExit sum(temporarySum("stem-sum-"));
-    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.1), stage(progress, 0.1, 0.25),
-                  io);
-    return exportMaster(sum.path(), destination, session, stage(progress, 0.35, 0.65), io);
+    const ScratchFolder work;
+    const auto sum = work.path() / "stem-sum.wav";
+    renderStemSum(session, assets, sum, stage(progress, 0, 0.1), stage(progress, 0.1, 0.25), io);
+    return exportMaster(sum, destination, session, stage(progress, 0.35, 0.65), io);
 }
 
 models::Profile analyzeStems(const models::Session& session, const models::AudioAssets& assets,
                              const Progress& progress, const AudioIO& io) {
-    const RemovedOnExit sum(temporarySum("stem-analysis-"));
-    renderStemSum(session, assets, sum.path(), stage(progress, 0, 0.2), stage(progress, 0.2, 0.6),
-                  io);
-    models::Profile profile = analyze(sum.path(), stage(progress, 0.8, 0.2), io);
+    const ScratchFolder work;
+    const auto sum = work.path() / "stem-analysis.wav";
+    renderStemSum(session, assets, sum, stage(progress, 0, 0.2), stage(progress, 0.2, 0.6), io);
+    models::Profile profile = analyze(sum, stage(progress, 0.8, 0.2), io);
     profile.name = "Stem-Summe";
     return profile;
 }

@@ -12,10 +12,20 @@ std::filesystem::path hiddenSibling(const std::filesystem::path& destination,
     return destination.parent_path() / models::uuidName("." + std::string(prefix), extension);
 }
 
-std::filesystem::path createScratchFolder(std::string_view prefix) {
-    const auto folder = platform::temporaryFolder() / models::uuidName(prefix, "");
-    platform::createFolder(folder);
-    return folder;
+namespace {
+
+constexpr std::string_view scratchPrefix = "KOVIXMaster-";
+
+} // namespace
+
+ScratchFolder::ScratchFolder()
+    : folder_([] { return platform::temporaryFolder() / models::uuidName(scratchPrefix, ""); },
+              0700) {}
+
+void ScratchFolder::removeAbandoned() noexcept {
+    platform::removeAbandonedFolders(platform::temporaryFolder(), [](std::string_view name) {
+        return models::isUuidName(name, scratchPrefix, "");
+    });
 }
 
 RemovedOnExit::~RemovedOnExit() {

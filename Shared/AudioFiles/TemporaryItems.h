@@ -2,6 +2,8 @@
 // upper-case canonical form, removed on every exit path of the operation that made them.
 #pragma once
 
+#include "HeldFolder.h"
+
 #include <filesystem>
 #include <string_view>
 
@@ -12,9 +14,22 @@ namespace kovix::audio {
 std::filesystem::path hiddenSibling(const std::filesystem::path& destination,
                                     std::string_view prefix, std::string_view extension);
 
-// Creates prefix + UUID in the platform's temporary folder and returns its path. A failure
-// throws the platform's error.
-std::filesystem::path createScratchFolder(std::string_view prefix);
+// An operation's own folder in the platform's temporary folder ("KOVIXMaster-" + UUID, for its
+// owner only), held while it lives (HeldFolder.h) and removed with everything in it at its end,
+// however the operation ends. Creating it throws the platform's error.
+class ScratchFolder {
+public:
+    ScratchFolder();
+
+    const std::filesystem::path& path() const noexcept { return folder_.path(); }
+
+    // Removes the scratch folders that no live process holds: what processes killed in the
+    // middle of an export or a stem sum left behind.
+    static void removeAbandoned() noexcept;
+
+private:
+    platform::HeldFolder folder_;
+};
 
 // Removes its item (file or folder) when the scope ends, however it ends; failures are ignored.
 class RemovedOnExit {
