@@ -9,7 +9,7 @@
 // part of a 5.1 stream its front left and right). Both passes read the one descriptor the file
 // was opened with.
 
-#include "Cancellation.h"
+#include "CountingProgress.h"
 #include "DescriptorInput.h"
 #include "DomainError.h"
 #include "FrameConverter.h"
@@ -19,8 +19,6 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 }
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -111,9 +109,6 @@ public:
         if (!codec_ || avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0 ||
             avcodec_open2(codec_.get(), codec, nullptr) < 0)
             return false;
-        // MP3 pieces joined with cat keep their tags (ID3) in between, which reach the decoder
-        // as packets it refuses; they hold no audio.
-        skipsInvalidPackets_ = codec->id == AV_CODEC_ID_MP3;
         channels_ = codec_->ch_layout.nb_channels;
         rate_ = codec_->sample_rate;
         if (channels_ < 1 || rate_ < 1) return false;
@@ -137,6 +132,9 @@ public:
     // their channel count may differ (planes.size() of each result).
     int channels() const { return channels_; }
     int rate() const { return rate_; }
+    // How far the demuxer has read into the file, of its size.
+    std::int64_t bytesRead() const { return input_.position(); }
+    std::int64_t fileBytes() const { return input_.size(); }
 
     // Decodes the next piece of audio into planes (one vector per channel of that piece,
     // replaced). Returns the number of frames, 0 at the end of the stream or of its stated
@@ -174,9 +172,9 @@ public:
             if (packet_->stream_index == stream_)
                 sent = avcodec_send_packet(codec_.get(), packet_.get());
             av_packet_unref(packet_.get());
-            if (sent < 0 && sent != AVERROR(EAGAIN) &&
-                !(sent == AVERROR_INVALIDDATA && skipsInvalidPackets_))
-                return -1;
+            // A packet the decoder refuses as invalid holds no audio to read: the frame a cut
+            // tore off, the tags (ID3) between MP3 pieces joined with cat. ffmpeg skips it too.
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) return -1;
         }
         return 0;
     }
@@ -201,7 +199,6 @@ private:
     int stream_ = -1;
     int channels_ = 0;
     int rate_ = 0;
-    bool skipsInvalidPackets_ = false;
     bool flushed_ = false;
     bool holding_ = false; // frame_ holds a decoded frame the converter has not taken yet
     std::int64_t durationFrames_ = std::numeric_limits<std::int64_t>::max();
@@ -210,17 +207,13 @@ private:
 
 class FFmpegReader final : public AudioFileReader {
 public:
-    FFmpegReader(std::unique_ptr<Decoder> decoder, int fd, std::int64_t length,
+    FFmpegReader(Descriptor fd, std::unique_ptr<Decoder> decoder, std::int64_t length,
                  std::uint32_t channels, std::filesystem::path path)
-        : decoder_(std::move(decoder)),
-          fd_(fd),
+        : fd_(std::move(fd)),
+          decoder_(std::move(decoder)),
           length_(length),
           channels_(channels),
           path_(std::move(path)) {}
-    ~FFmpegReader() override {
-        decoder_.reset();
-        close(fd_);
-    }
 
     std::uint32_t channelCount() const noexcept override { return channels_; }
     double sampleRate() const noexcept override { return decoder_->rate(); }
@@ -261,7 +254,7 @@ public:
 
     // A new pass over the same descriptor: demuxers of raw streams cannot seek exactly.
     void rewind() override {
-        auto decoder = std::make_unique<Decoder>(fd_);
+        auto decoder = std::make_unique<Decoder>(fd_.get());
         if (!decoder->open(path_))
             throw audioFileError(audioFileReadFailed, path_.filename().string());
         decoder_ = std::move(decoder);
@@ -273,8 +266,8 @@ public:
 private:
     std::size_t pendingFrames() const { return pending_.empty() ? 0 : pending_[0].size(); }
 
+    Descriptor fd_; // read by decoder_ until it ends
     std::unique_ptr<Decoder> decoder_;
-    int fd_;
     std::int64_t length_;
     std::uint32_t channels_;
     std::filesystem::path path_;
@@ -286,19 +279,21 @@ private:
 } // namespace
 
 std::unique_ptr<AudioFileReader> openFFmpegReader(
-    int fd, const std::filesystem::path& path, const std::function<void()>& betweenCountAndRead) {
+    Descriptor& fd, const std::filesystem::path& path,
+    const std::function<void()>& betweenCountAndRead) {
     // The system writes no log; FFmpeg's level is process-wide, so it is set once.
     static std::once_flag quiet;
     std::call_once(quiet, [] { av_log_set_level(AV_LOG_QUIET); });
     std::int64_t length = 0;
     std::size_t channels = 0;
     {
-        Decoder counter(fd);
+        Decoder counter(fd.get());
         if (!counter.open(path)) return nullptr;
         channels = std::size_t(counter.channels());
+        CountingWalk walk(counter.fileBytes(), 0.5); // counting decodes it as reading does
         std::vector<std::vector<float>> planes;
         while (true) {
-            throwIfCancelled(); // a long stream takes a while to count
+            walk.walked(counter.bytesRead()); // a long stream takes seconds to count
             const int got = counter.next(planes);
             if (got < 0) return nullptr;
             if (got == 0) break;
@@ -306,11 +301,12 @@ std::unique_ptr<AudioFileReader> openFFmpegReader(
             channels = std::max(channels, planes.size());
         }
     }
+    if (length == 0) return nullptr; // nothing decodes: no audio
     if (betweenCountAndRead) betweenCountAndRead();
-    auto decoder = std::make_unique<Decoder>(fd);
+    auto decoder = std::make_unique<Decoder>(fd.get());
     if (!decoder->open(path)) return nullptr;
-    return std::make_unique<FFmpegReader>(std::move(decoder), fd, length, std::uint32_t(channels),
-                                          path);
+    return std::make_unique<FFmpegReader>(std::move(fd), std::move(decoder), length,
+                                          std::uint32_t(channels), path);
 }
 
 } // namespace kovix::platform

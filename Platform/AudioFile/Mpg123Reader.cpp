@@ -1,22 +1,24 @@
 // mpg123 reader for MPEG audio.
 //
 // An MP3's header states its length only when the encoder wrote a frame count (Xing/Info), and
-// pieces joined with cat run on past it. The length is therefore counted at opening by
-// mpg123's scan, which parses every frame without decoding it (milliseconds for a song), with
-// the encoder's delay and padding removed where a LAME tag states them. A LAME tag's count is
-// exact: audio that ends before it is a file cut short, which reads short (a read error above),
-// never a shorter song.
+// neither that count nor a length guessed from the bitrate is the audio: pieces joined with cat
+// run on past it, a file cut short (a broken download) ends before it. The length is therefore
+// what decodes, counted at opening by one walk over every frame header without decoding
+// (milliseconds for a song, seconds for a day of audio; cancellable, with progress by bytes
+// walked). mpg123 learns the true frame count from that walk, so its length is the decoded one:
+// the encoder's delay removed where a LAME tag states it, and its padding too where the file
+// holds every frame the tag counts. A frame torn off by the cut holds no audio to decode.
 //
 // The channel count is the most any frame has: a mono part of a stereo stream feeds both
 // channels. A stream whose sample rate changes on the way is left to FFmpeg, which resamples.
 
-#include "Cancellation.h"
+#include "CountingProgress.h"
 #include "DescriptorInput.h"
 #include "DomainError.h"
 #include "LibraryReaders.h"
 
 #include <mpg123.h>
-#include <unistd.h>
+#include <sys/types.h>
 
 #include <algorithm>
 #include <memory>
@@ -49,13 +51,15 @@ struct StreamShape {
     int channels = 0;
 };
 
-// Walks the frame headers after the first one, whose shape is given. Returns false when the
-// rate changes or a frame cannot be parsed; the shape then says nothing.
-bool parseShape(mpg123_handle* handle, StreamShape& shape) {
+// Walks the frame headers after the first one, whose shape is given, to the end of the file.
+// Returns false when the rate changes or a frame cannot be parsed; the shape then says nothing.
+bool walkFrames(mpg123_handle* handle, const DescriptorInput& input, StreamShape& shape) {
+    // Parsing a frame's header costs a small part of decoding it.
+    CountingWalk walk(input.size(), 0.05);
     int result = MPG123_OK;
     while ((result = mpg123_framebyframe_next(handle)) == MPG123_OK ||
            result == MPG123_NEW_FORMAT) {
-        throwIfCancelled(); // hours of frames take a while to walk
+        walk.walked(input.position()); // hours of frames take seconds to walk
         mpg123_frameinfo frame{};
         if (mpg123_info(handle, &frame) != MPG123_OK || frame.rate != shape.rate) return false;
         shape.channels = std::max(shape.channels, frame.mode == MPG123_M_MONO ? 1 : 2);
@@ -65,8 +69,8 @@ bool parseShape(mpg123_handle* handle, StreamShape& shape) {
 
 // Opens a pass with float output at the given rates and channel counts: mpg123 never
 // resamples, and turns mono frames into stereo where only stereo is allowed.
-MpegPass openPass(int fd, const long* rates, std::size_t rateCount, int channels) {
-    MpegPass pass{std::make_unique<DescriptorInput>(fd),
+MpegPass openPass(const Descriptor& fd, const long* rates, std::size_t rateCount, int channels) {
+    MpegPass pass{std::make_unique<DescriptorInput>(fd.get()),
                   std::unique_ptr<mpg123_handle, HandleCloser>(mpg123_new(nullptr, nullptr))};
     mpg123_handle* handle = pass.handle.get();
     if (handle == nullptr) return {};
@@ -83,13 +87,10 @@ MpegPass openPass(int fd, const long* rates, std::size_t rateCount, int channels
 
 class Mpg123Reader final : public AudioFileReader {
 public:
-    Mpg123Reader(MpegPass pass, int fd, StreamShape shape, std::int64_t length,
+    Mpg123Reader(Descriptor fd, MpegPass pass, StreamShape shape, std::int64_t length,
                  std::filesystem::path path)
-        : pass_(std::move(pass)), fd_(fd), shape_(shape), length_(length), path_(std::move(path)) {}
-    ~Mpg123Reader() override {
-        pass_.handle.reset();
-        close(fd_);
-    }
+        : fd_(std::move(fd)), pass_(std::move(pass)), shape_(shape), length_(length),
+          path_(std::move(path)) {}
 
     std::uint32_t channelCount() const noexcept override { return std::uint32_t(shape_.channels); }
     double sampleRate() const noexcept override { return double(shape_.rate); }
@@ -130,8 +131,8 @@ public:
     }
 
 private:
+    Descriptor fd_; // read by pass_ until it ends
     MpegPass pass_;
-    int fd_;
     StreamShape shape_;
     std::int64_t length_;
     std::filesystem::path path_;
@@ -142,7 +143,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileReader> openMpg123Reader(int fd, const std::filesystem::path& path) {
+std::unique_ptr<AudioFileReader> openMpg123Reader(Descriptor& fd,
+                                                  const std::filesystem::path& path) {
     // A no-op since mpg123 1.27, required before; not safe to run in parallel with itself.
     static std::once_flag initialised;
     std::call_once(initialised, [] { mpg123_init(); });
@@ -150,7 +152,9 @@ std::unique_ptr<AudioFileReader> openMpg123Reader(int fd, const std::filesystem:
     std::size_t rateCount = 0;
     mpg123_rates(&rates, &rateCount);
 
-    // Counting: the frame headers, then the scan.
+    // Counting: one walk over the frame headers. At its end mpg123 knows how many frames there
+    // are and gives the length that decodes (a full scan, mpg123_scan, would walk the file again
+    // and could not be stopped).
     StreamShape shape;
     std::int64_t length = 0;
     {
@@ -159,28 +163,19 @@ std::unique_ptr<AudioFileReader> openMpg123Reader(int fd, const std::filesystem:
         int encoding = 0;
         // The first frame's format; finding it parses the header frame in front of it.
         if (handle == nullptr ||
-            mpg123_getformat(handle, &shape.rate, &shape.channels, &encoding) != MPG123_OK)
-            return nullptr;
-        // Before the scan the length is the header's: exact where a LAME tag states the
-        // encoder's delay (its frame count comes with it), an estimate from the first frames
-        // otherwise.
-        long delay = -1;
-        double unused = 0;
-        mpg123_getstate(handle, MPG123_ENC_DELAY, &delay, &unused);
-        const off_t stated = delay >= 0 ? mpg123_length(handle) : off_t(0);
-        if (!parseShape(handle, shape) || mpg123_seek(handle, 0, SEEK_SET) != 0 ||
-            mpg123_scan(handle) != MPG123_OK)
+            mpg123_getformat(handle, &shape.rate, &shape.channels, &encoding) != MPG123_OK ||
+            !walkFrames(handle, *counter.input, shape))
             return nullptr;
         const off_t counted = mpg123_length(handle);
         if (counted < 0) return nullptr;
-        length = std::max<std::int64_t>(counted, stated);
+        length = counted;
     }
 
     // Reading: a second pass from the start, at the stream's one rate and channel count.
     MpegPass reading =
         openPass(fd, &shape.rate, 1, shape.channels == 2 ? MPG123_STEREO : MPG123_MONO);
     if (!reading.handle) return nullptr;
-    return std::make_unique<Mpg123Reader>(std::move(reading), fd, shape, length, path);
+    return std::make_unique<Mpg123Reader>(std::move(fd), std::move(reading), shape, length, path);
 }
 
 } // namespace kovix::platform

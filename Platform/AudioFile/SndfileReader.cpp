@@ -3,7 +3,6 @@
 #include "LibraryReaders.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -34,13 +33,11 @@ sf_count_t tellForSndfile(void* input) {
 
 class SndfileReader final : public AudioFileReader {
 public:
-    SndfileReader(SNDFILE* file, std::unique_ptr<DescriptorInput> input, int fd,
+    SndfileReader(SNDFILE* file, std::unique_ptr<DescriptorInput> input, Descriptor fd,
                   const SF_INFO& info, std::filesystem::path path)
-        : file_(file), input_(std::move(input)), fd_(fd), info_(info), path_(std::move(path)) {}
-    ~SndfileReader() override {
-        sf_close(file_);
-        close(fd_);
-    }
+        : fd_(std::move(fd)), input_(std::move(input)), file_(file), info_(info),
+          path_(std::move(path)) {}
+    ~SndfileReader() override { sf_close(file_); }
 
     std::uint32_t channelCount() const noexcept override { return std::uint32_t(info_.channels); }
     double sampleRate() const noexcept override { return info_.samplerate; }
@@ -82,9 +79,9 @@ public:
     }
 
 private:
-    SNDFILE* file_;
+    Descriptor fd_;
     std::unique_ptr<DescriptorInput> input_; // read by file_ until it closes
-    int fd_;
+    SNDFILE* file_;
     SF_INFO info_;
     std::filesystem::path path_;
     std::int64_t position_ = 0;
@@ -93,23 +90,23 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioFileReader> openSndfileReader(int fd, const std::filesystem::path& path,
-                                                   bool& mpegAudio) {
+std::unique_ptr<AudioFileReader> openSndfileReader(Descriptor& fd,
+                                                   const std::filesystem::path& path) {
     // libsndfile copies the table.
     static SF_VIRTUAL_IO io{lengthForSndfile, seekForSndfile, readForSndfile, writeForSndfile,
                             tellForSndfile};
-    auto input = std::make_unique<DescriptorInput>(fd);
+    auto input = std::make_unique<DescriptorInput>(fd.get());
     SF_INFO info{};
     SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, input.get());
     if (file == nullptr) return nullptr;
     // Without an exact frame count in its header (VBR without Xing, CBR without Info, pieces
     // joined with cat) an MPEG stream's frames are an estimate, and reading stops there.
-    mpegAudio = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
+    const bool mpegAudio = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG;
     if (mpegAudio || info.channels < 1 || info.samplerate < 1 || info.frames < 0) {
         sf_close(file);
         return nullptr;
     }
-    return std::make_unique<SndfileReader>(file, std::move(input), fd, info, path);
+    return std::make_unique<SndfileReader>(file, std::move(input), std::move(fd), info, path);
 }
 
 } // namespace kovix::platform

@@ -42,7 +42,7 @@ std::unique_ptr<platform::AudioFileReader> open(const std::filesystem::path& fil
                                                 const AudioIO& io = {});
 
 // Measures the whole file through the engine's analyser; the profile is named after the file
-// name. Throws as open, MasterError(allocation), read errors (also when the audio ends before
+// name. The progress covers counting a compressed stream at opening (CountingProgress.h) too. Throws as open, MasterError(allocation), read errors (also when the audio ends before
 // its stated length), MasterError(silent) when the profile is not usable.
 models::Profile analyze(const std::filesystem::path& file, const Progress& progress,
                         const AudioIO& io = {});

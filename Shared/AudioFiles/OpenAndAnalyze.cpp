@@ -1,6 +1,7 @@
 #include "AudioFiles.h"
 #include "ChannelBlock.h"
 
+#include "CountingProgress.h"
 #include "DenormalsOff.h"
 #include "FileNameText.h"
 #include "KMEngine.h"
@@ -28,7 +29,16 @@ std::unique_ptr<platform::AudioFileReader> open(const std::filesystem::path& fil
 
 models::Profile analyze(const std::filesystem::path& file, const Progress& progress,
                         const AudioIO& io) {
-    auto reader = open(file, io);
+    // A stream counted at opening (a long MP3 or raw AAC) reports its count first.
+    double counted = 0;
+    std::unique_ptr<platform::AudioFileReader> reader;
+    {
+        const platform::CountingProgressScope counting([&](double done) {
+            counted = done;
+            progress(counted);
+        });
+        reader = open(file, io);
+    }
     ChannelBlock block(reader->channelCount(), blockFrames);
     std::unique_ptr<KMAnalyzer, AnalyzerCloser> analyzer(KMAnalyzerCreate(reader->sampleRate()));
     if (!analyzer) throw models::MasterError(models::MasterError::Kind::allocation);
@@ -37,7 +47,7 @@ models::Profile analyze(const std::filesystem::path& file, const Progress& progr
     const bool stereo = reader->channelCount() == 2;
     while (const std::uint32_t frames = readBlock(*reader, block, file)) {
         KMAnalyzerProcess(analyzer.get(), block.channel(0), block.channel(stereo ? 1 : 0), frames);
-        progress(readFraction(*reader));
+        progress(counted + (1 - counted) * readFraction(*reader));
     }
     auto profile =
         models::Profile::fromAnalysis(models::fileNameText(file), KMAnalyzerResult(analyzer.get()));

@@ -126,5 +126,20 @@ TEST(EstimatedLength, StreamIsReadToItsEndNotToTheGuess) {
     EXPECT_GT(peakOf(d.channels[0], {9.0, 9.9}), 0.25) << "the last second holds the sine";
 }
 
+// A raw AAC stream whose last frame was cut short (a broken download) reads what is there, as a
+// cut WAV does, to the frames ffmpeg decodes from it.
+TEST(EstimatedLength, AStreamCutShortReadsWhatIsThere) {
+    FixtureFolder folder;
+    const auto file = folder / "cut.aac";
+    adtsPiece(file, 44100, 2, "10 sine 440 gain -6");
+    std::filesystem::resize_file(file, std::filesystem::file_size(file) - 37);
+
+    const Decoded d = readWhole(file);
+    EXPECT_EQ(d.frames(), ffmpegFrames(file));
+    ASSERT_GT(d.frames(), std::int64_t(9.9 * rate));
+    EXPECT_GT(peakOf(d.channels[0], {9.0, 9.9}), 0.25) << "the end of the song is there";
+    EXPECT_NO_THROW(AudioFiles::analyze(file, [](double) {}));
+}
+
 } // namespace
 } // namespace kovix::test

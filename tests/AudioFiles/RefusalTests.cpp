@@ -1,7 +1,7 @@
 // What the system cannot process is refused at opening with its own errors: MasterError
 // (unsupported) for channel counts and rates outside its range, the audio-file error of the
 // platform reader for what is no readable audio file. A FIFO is refused without waiting for a
-// writer; audio that ends before its stated length fails when read, never as a short success.
+// writer; a header's claim sizes nothing.
 
 #include "AudioErrors.h"
 #include "AudioFiles.h"
@@ -136,28 +136,6 @@ TEST(Refusal, AHeaderClaimingTwoToTheFortyFramesOpensWithItsRealLength) {
     }
     auto reader = AudioFiles::open(file);
     EXPECT_EQ(reader->lengthFrames(), 1000);
-}
-
-// An MP3 cut in the middle keeps the length its header states and reads short without an
-// error from the library: the analysis must fail with the read error, not measure half a song.
-TEST(Refusal, AudioEndingBeforeItsStatedLengthIsAReadError) {
-    FixtureFolder folder;
-    const auto whole = folder / "whole.mp3";
-    const auto cut = folder / "cut.mp3";
-    run("sox -R -r 44100 -n -c 2 -b 16 " + quoted(folder / "s.wav") +
-        " synth 2 pinknoise && ffmpeg -v error -i " + quoted(folder / "s.wav") + " -b:a 128k " +
-        quoted(whole));
-    std::filesystem::copy_file(whole, cut);
-    std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
-    EXPECT_EQ(AudioFiles::open(cut)->lengthFrames(), 88200);
-    try {
-        AudioFiles::analyze(cut, [](double) {});
-        FAIL() << "a half file was measured";
-    } catch (const DomainError& error) {
-        EXPECT_EQ(error.code(), platform::audioFileReadFailed);
-        EXPECT_EQ(std::string(error.what()),
-                  "Die Audiodaten von „cut.mp3“ konnten nicht vollständig gelesen werden.");
-    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // the most channels any part has.
 
 #include "AudioFileReader.h"
+#include "Descriptor.h"
 #include "FixtureFolder.h"
 #include "LibraryReaders.h"
 
@@ -66,8 +67,8 @@ TEST_P(SwapBetweenCountAndRead, ReadsWhatWasCounted) {
     else
         adtsPiece(other, 2, "3", 660);
 
-    const int fd = ::open(song.c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
+    platform::Descriptor fd(::open(song.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(fd.get(), 0);
     auto opening = std::async(std::launch::async, [&] {
         return platform::openFFmpegReader(fd, song, [&] { std::filesystem::rename(other, song); });
     });
@@ -77,7 +78,6 @@ TEST_P(SwapBetweenCountAndRead, ReadsWhatWasCounted) {
         FAIL() << "the reader opened the path again and waits for a writer";
     }
     const auto reader = opening.get();
-    if (!reader) ::close(fd);
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(reader->lengthFrames(), songFrames);
     const auto all = readAll(*reader);
