@@ -124,6 +124,22 @@ TEST(JobsConcurrency, TheModelsEndCutsALongImportShort) {
     }
 }
 
+// The import's bar moves while a long compressed file is counted at opening (eight hours of raw
+// AAC take seconds to count), well before the count ends and the measuring starts.
+TEST(JobsConcurrency, AnImportShowsProgressWhileItCounts) {
+    FileFixture f;
+    auto files = f.services();
+    files.jobClock = everyReportPasses();
+    auto model = std::make_unique<MasterModel>(f.loop, nullptr, files);
+    f.panels->answer({longAdts(f.folder)});
+    const auto start = std::chrono::steady_clock::now();
+    model->importAudio(false);
+    ASSERT_TRUE(f.handOver.settle([&] { return model->progress() > 0; }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+    EXPECT_LT(model->progress(), 0.5) << "past the count";
+    EXPECT_TRUE(model->busy());
+}
+
 // An export that the model's end cuts short, in a render pass or while the integer file is
 // written beside the destination: the old master keeps its bytes and no work file remains, in
 // the destination's folder or the temporary folder.

@@ -1,11 +1,13 @@
 // Every file operation a background job or a preview build runs can be cancelled: each of its
 // long loops checks before its next progress report, so once the stop comes no report follows;
-// it throws platform::Cancelled, replaces no destination and leaves no work file behind.
+// it throws platform::Cancelled, replaces no destination, leaves no work file behind and keeps
+// no file open, also when the stop comes while opening counts a compressed stream.
 
 #include <gtest/gtest.h>
 
 #include "AudioFiles.h"
 #include "Cancellation.h"
+#include "CountingProgress.h"
 #include "FixtureFolder.h"
 #include "MasterProjectStore.h"
 #include "PreviewTestSupport.h"
@@ -16,7 +18,9 @@
 #include "StemPreview.h"
 #include "StemSum.h"
 
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <stop_token>
 
 namespace kovix::test {
@@ -24,6 +28,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using audio::AudioFiles::Progress;
+
+std::ptrdiff_t openDescriptors() {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
 
 class CancellationTest : public ::testing::Test {
 protected:
@@ -72,6 +80,19 @@ protected:
 
 TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
     namespace files = audio::AudioFiles;
+    // Streams whose length only a walk over the whole file tells.
+    const auto mp3 = folder / "Song.mp3";
+    const auto adts = folder / "Song.aac";
+    run("ffmpeg -v error -i " + quoted(song) + " -c:a libmp3lame -b:a 128k -write_xing 0 " +
+        quoted(mp3));
+    run("ffmpeg -v error -i " + quoted(song) + " -c:a aac -b:a 128k -f adts " + quoted(adts));
+    // The count's progress, so the stop comes while the file is being opened.
+    const auto openCounting = [](const fs::path& file) {
+        return [file](const Progress& p) {
+            const platform::CountingProgressScope counting(p);
+            files::open(file);
+        };
+    };
     const auto destinationBefore = fileBytes(destination);
     const auto packageBefore = contentsOf(package);
     const auto entriesBefore = folder.entries();
@@ -100,10 +121,15 @@ TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
          }},
         {"MasterProjectStore::load", 0,
          [&](const Progress&) { audio::MasterProjectStore::load(package); }},
+        {"open, counting an MP3", 0.01, openCounting(mp3)},
+        {"open, counting raw AAC", 0.01, openCounting(adts)},
+        {"analyze, counting an MP3", 0.01, [&](const Progress& p) { files::analyze(mp3, p); }},
     };
+    const auto descriptorsBefore = openDescriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.operation);
         EXPECT_EQ(cancelledAt(c.at, c.run), "cancelled");
+        EXPECT_EQ(openDescriptors(), descriptorsBefore) << "a file was left open";
         EXPECT_EQ(reportsAfterStop, 0);
         EXPECT_TRUE(fileBytes(destination) == destinationBefore) << "the master was replaced";
         EXPECT_TRUE(contentsOf(package) == packageBefore) << "the package was replaced";
