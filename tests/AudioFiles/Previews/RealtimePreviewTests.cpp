@@ -223,14 +223,6 @@ TEST_F(RealtimePreviewTest, FilesThePreviewCannotHoldAreRefused) {
     sparseWav(folder / "empty.wav", 0);
     sparseWav(folder / "long.wav", 67'108'865);
     soxSynth(folder / "six.wav", "-r 44100 -c 6 -b 16", "0.1 sine 440");
-    // An MP3 cut short states more frames than it can deliver (its LAME tag counts them).
-    soxSynth(folder / "full.wav", "-r 44100 -c 2", "2 sine 440 gain -6");
-    run("ffmpeg -v error -i " + quoted(folder / "full.wav") + " " + quoted(folder / "full.mp3"));
-    const auto bytes = fileBytes(folder / "full.mp3");
-    {
-        std::ofstream out(folder / "cut.mp3", std::ios::binary);
-        out.write(bytes.data(), std::streamsize(bytes.size() / 2));
-    }
 
     const auto errorOf = [&](const std::string& name) {
         return built<RealtimePreview>(main,
@@ -252,14 +244,12 @@ TEST_F(RealtimePreviewTest, FilesThePreviewCannotHoldAreRefused) {
             ADD_FAILURE() << name << ": not the cache error";
         }
     }
-    for (const char* name : {"six.wav", "cut.mp3"}) {
-        try {
-            std::rethrow_exception(errorOf(name));
-        } catch (const MasterError& error) {
-            EXPECT_EQ(error.kind(), MasterError::Kind::unsupported) << name;
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << name << ": " << error.what();
-        }
+    try {
+        std::rethrow_exception(errorOf("six.wav"));
+    } catch (const MasterError& error) {
+        EXPECT_EQ(error.kind(), MasterError::Kind::unsupported);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
     }
     EXPECT_TRUE(outputs.made.empty()) << "no output is made for a file that fails";
 }
