@@ -165,8 +165,13 @@ TEST(FinishInterruptedReplace, TouchesNothingItCannotKnowAsItsOwn) {
         bool destinationIsPackage; // else a plain folder of the user's, or missing
         bool destinationExists;
         const char* aside; // "plain" folder, "marked" folder, "link" to a marked folder
+        const char* namedAs = asideName;
     };
     const Case cases[] = {
+        {"user's folder under the plain old name beside a package", true, true, "marked",
+         ".Song.koviproject-old"},
+        {"user's folder under the plain old name beside a missing package", false, false,
+         "marked", ".Song.koviproject-old"},
         {"plain folder beside a package", true, true, "plain"},
         {"plain folder beside a missing package", false, false, "plain"},
         {"link beside a package", true, true, "link"},
@@ -181,7 +186,7 @@ TEST(FinishInterruptedReplace, TouchesNothingItCannotKnowAsItsOwn) {
             makePackage(destination, "new");
         else if (c.destinationExists)
             std::filesystem::create_directories(destination / "2019");
-        const auto aside = folder / asideName;
+        const auto aside = folder / c.namedAs;
         const std::string kind = c.aside;
         if (kind == "link") {
             makePackage(folder / "elsewhere", "old");
