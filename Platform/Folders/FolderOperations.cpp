@@ -199,6 +199,9 @@ bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::p
         if (::fstat(source.get(), &status) != 0) throw posixError(errno, failed);
         if (std::uint64_t(status.st_size) > maxBytes) throw copyError(EFBIG, from);
         if (::ftruncate(target.get(), status.st_size) != 0) throw posixError(errno, failed);
+        // Starts writing the copy to the disk without waiting, so that a later flushToDisk finds
+        // most of it written while the next files were copied.
+        ::sync_file_range(target.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         closeChecked(target, failed);
     } catch (...) {
         ::unlink(to.c_str());

@@ -43,7 +43,7 @@ DomainError copyError(int errorNumber, const std::filesystem::path& from);
 // sparse file's unwritten ranges read as zeros and take no room in the copy either). A file that
 // holds more than maxBytes (one that grew after its size was checked) fails with copyError(EFBIG)
 // as soon as the copy passes that size. Cancellable between blocks (Cancellation.h); `to` is
-// removed then. Nothing is flushed to the disk: see flushToDisk.
+// removed then. The copy is handed to the disk without waiting for it: see flushToDisk.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
                      std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
