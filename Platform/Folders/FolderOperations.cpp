@@ -304,8 +304,8 @@ void finishInterruptedReplace(const std::filesystem::path& to,
                               const LeftAside& leftAside) noexcept {
     try {
         const auto item = chosenItem(to);
-        const auto parent = item.parent_path().empty() ? std::filesystem::path(".")
-                                                       : item.parent_path();
+        const auto parent =
+            item.parent_path().empty() ? std::filesystem::path(".") : item.parent_path();
         std::vector<std::filesystem::path> asides;
         std::error_code error;
         for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;

@@ -86,7 +86,6 @@ struct LeftAside {
 // When `to` is missing, one such folder goes back to its name; when `to` is there and is such a
 // folder itself (the new one went in), they are removed. Failures are ignored (the folder then
 // stays aside).
-void finishInterruptedReplace(const std::filesystem::path& to,
-                              const LeftAside& leftAside) noexcept;
+void finishInterruptedReplace(const std::filesystem::path& to, const LeftAside& leftAside) noexcept;
 
 } // namespace kovix::platform

@@ -133,7 +133,8 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 // codec's framing and the header allowance.
 std::uint64_t mostBytesOf(const platform::AudioFileReader& reader) {
     const auto frames = std::uint64_t(std::max<std::int64_t>(reader.lengthFrames(), 0));
-    const std::uint64_t frameBytes = std::uint64_t(reader.channelCount()) * reader.storedSampleBytes();
+    const std::uint64_t frameBytes =
+        std::uint64_t(reader.channelCount()) * reader.storedSampleBytes();
     constexpr auto most = std::numeric_limits<std::uint64_t>::max();
     if (frameBytes != 0 && frames > most / 2 / frameBytes) return most;
     const std::uint64_t audio = frames * frameBytes;

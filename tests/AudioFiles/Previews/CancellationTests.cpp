@@ -80,8 +80,8 @@ TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
     // The share of the package's audio that the first of its two files holds. A save reports
     // half of it once that file is copied and 0.5 more once it is flushed, an open all of it once
     // the file is copied and proven; a stop below those figures comes just after.
-    const double firstOfTwo =
-        double(fs::file_size(song)) / double(fs::file_size(song) + fs::file_size(folder / "Keys.wav"));
+    const double firstOfTwo = double(fs::file_size(song)) /
+                              double(fs::file_size(song) + fs::file_size(folder / "Keys.wav"));
     const auto saveWithProgress = [&](const Progress& p) {
         audio::MasterProjectStore::save(package, otherSession, assets, {}, p);
     };

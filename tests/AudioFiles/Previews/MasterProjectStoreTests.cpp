@@ -91,7 +91,8 @@ TEST_F(ProjectStoreTest, LongAudioRoundTrips) {
         const auto package = savedPackage();
         const Store::Loaded loaded = Store::load(package);
         const auto check = [&](const models::AudioAsset& copy, const models::AudioAsset& asset) {
-            EXPECT_EQ(std::filesystem::file_size(copy.url()), std::filesystem::file_size(asset.url()));
+            EXPECT_EQ(std::filesystem::file_size(copy.url()),
+                      std::filesystem::file_size(asset.url()));
             EXPECT_EQ(audio::AudioFiles::open(copy.url())->lengthFrames(),
                       audio::AudioFiles::open(asset.url())->lengthFrames());
             struct stat status {};
@@ -100,7 +101,8 @@ TEST_F(ProjectStoreTest, LongAudioRoundTrips) {
         };
         ASSERT_TRUE(loaded.stereo);
         check(*loaded.stereo, *stereo);
-        for (const auto& stem : session.stems) check(*loaded.assets.at(stem.id), *assets.at(stem.id));
+        for (const auto& stem : session.stems)
+            check(*loaded.assets.at(stem.id), *assets.at(stem.id));
         platform::removeItem(package);
     }
 }

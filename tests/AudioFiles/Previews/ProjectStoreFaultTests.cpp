@@ -116,8 +116,7 @@ TEST_F(ProjectStoreTest, PackageLeftAsideByAKilledSaveIsFinished) {
             const auto killedSave =
                 folder / (".project-" + models::Uuid::random().text() + ".koviproject");
             Store::save(killedSave, session, assets, stereo);
-            const auto aside =
-                folder / (".p.koviproject-old-" + models::Uuid::random().text());
+            const auto aside = folder / (".p.koviproject-old-" + models::Uuid::random().text());
             EXPECT_THROW(
                 platform::replaceFolder(killedSave, package, aside, killedBetweenTheRenames()),
                 KilledBeforeMovingIn);

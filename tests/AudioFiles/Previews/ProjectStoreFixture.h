@@ -39,8 +39,8 @@ inline void writeText(const std::filesystem::path& file, const std::string& text
 // A WAV file whose data chunk declares `frames` frames of 16/24-bit PCM or 64-bit float, written
 // as a header over a sparse file: it reads as silence and takes almost no room on the disk,
 // whatever length it declares.
-inline void sparseWav(const std::filesystem::path& file, std::uint32_t rate,
-                      std::uint16_t channels, std::uint16_t bits, std::uint64_t frames) {
+inline void sparseWav(const std::filesystem::path& file, std::uint32_t rate, std::uint16_t channels,
+                      std::uint16_t bits, std::uint64_t frames) {
     const bool floating = bits == 64;
     const std::uint32_t frameBytes = channels * bits / 8u;
     const std::uint64_t dataBytes = frames * frameBytes;

@@ -144,7 +144,8 @@ TEST(FinishInterruptedReplace, PutsTheOldFolderBackOrRemovesIt) {
         ASSERT_FALSE(std::filesystem::exists(destination));
         if (newFolderWentIn) std::filesystem::rename(work, destination);
 
-        platform::finishInterruptedReplace(destination / "", leftAside); // as chosen, with a trailing "/"
+        platform::finishInterruptedReplace(destination / "",
+                                           leftAside); // as chosen, with a trailing "/"
         EXPECT_EQ(contentOf(destination), newFolderWentIn ? "new" : "old");
         const std::vector<std::string> left =
             newFolderWentIn ? std::vector<std::string>{"Song.koviproject"}
@@ -170,8 +171,8 @@ TEST(FinishInterruptedReplace, TouchesNothingItCannotKnowAsItsOwn) {
     const Case cases[] = {
         {"user's folder under the plain old name beside a package", true, true, "marked",
          ".Song.koviproject-old"},
-        {"user's folder under the plain old name beside a missing package", false, false,
-         "marked", ".Song.koviproject-old"},
+        {"user's folder under the plain old name beside a missing package", false, false, "marked",
+         ".Song.koviproject-old"},
         {"plain folder beside a package", true, true, "plain"},
         {"plain folder beside a missing package", false, false, "plain"},
         {"link beside a package", true, true, "link"},
