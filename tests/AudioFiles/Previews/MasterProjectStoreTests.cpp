@@ -107,6 +107,29 @@ TEST_F(ProjectStoreTest, LongAudioRoundTrips) {
     }
 }
 
+// A file that holds more than its audio (here 0.3 s of audio followed by 100 MiB that a sparse
+// tail claims) would make a package that does not open again: the save refuses it by name,
+// before anything is copied, and leaves the old package as it was.
+TEST_F(ProjectStoreTest, SaveRefusesAFileBeyondItsAudio) {
+    const auto package = savedPackage();
+    const auto before = contentsOf(package);
+    std::filesystem::resize_file(folder / "drums.wav", 100 << 20);
+    try {
+        Store::save(package, session, assets, stereo);
+        FAIL() << "saved a package that does not open";
+    } catch (const audio::DomainError& error) {
+        EXPECT_EQ(error.domain(), "KOVIXMaster.Project");
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_EQ(std::string(error.what()),
+                  "Die Datei „drums.wav“ enthält mehr Daten als ihr Audio und kann nicht in das "
+                  "Projekt übernommen werden.");
+    }
+    EXPECT_TRUE(contentsOf(package) == before);
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+    EXPECT_EQ(loadFailure(package), "none");
+}
+
 TEST_F(ProjectStoreTest, EmptyProjectHasAnEmptyAudioFolderAndNoStereoKey) {
     const auto package = folder / "empty.koviproject";
     Store::save(package, models::Session{}, {}, nullptr);
