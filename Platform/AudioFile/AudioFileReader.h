@@ -35,6 +35,10 @@ public:
     // True when the file holds plain PCM or float samples, so reading it again costs a copy,
     // not a decode.
     virtual bool holdsPlainSamples() const noexcept = 0;
+    // The most bytes one sample takes in the file: the sample's width where the file stores
+    // samples as they are (PCM or float in WAV, AIFF, CAF …); where a codec stores them, the
+    // widest sample any format holds (a 64-bit float), which no codec's stream exceeds.
+    virtual std::uint32_t storedSampleBytes() const noexcept { return 8; }
 
     // Reads up to capacity frames from the current position into channels[0 … channelCount − 1]
     // and advances the position. Returns the frames read; 0 when the audio has ended, which may

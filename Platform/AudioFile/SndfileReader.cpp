@@ -58,6 +58,31 @@ public:
         }
     }
 
+    std::uint32_t storedSampleBytes() const noexcept override {
+        switch (info_.format & SF_FORMAT_TYPEMASK) {
+            case SF_FORMAT_FLAC:
+            case SF_FORMAT_OGG:
+            case SF_FORMAT_MPEG:
+                return AudioFileReader::storedSampleBytes(); // coded: no width of its own
+            default:
+                break;
+        }
+        switch (info_.format & SF_FORMAT_SUBMASK) {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+                return 1;
+            case SF_FORMAT_PCM_16:
+                return 2;
+            case SF_FORMAT_PCM_24:
+                return 3;
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT:
+                return 4;
+            default:
+                return AudioFileReader::storedSampleBytes();
+        }
+    }
+
     std::uint32_t read(float* const* channels, std::uint32_t capacity) override {
         const std::size_t count = std::size_t(info_.channels);
         if (interleaved_.size() < std::size_t(capacity) * count)

@@ -17,6 +17,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kovix::platform {
 
@@ -38,25 +39,30 @@ std::optional<std::uint64_t> availableSpace(const std::filesystem::path& folder)
 DomainError copyError(int errorNumber, const std::filesystem::path& from);
 
 // Copies the regular file `from` (symbolic links followed) to the new file `to` (which must not
-// exist) and flushes it to the disk when durable; false, with nothing created, when `from` is
-// not a regular file. A file that holds more than maxBytes (one that grew after its size was
-// checked) fails with copyError(EFBIG) as soon as the copy passes that size. Cancellable between
-// blocks (Cancellation.h); `to` is removed then.
+// exist); false, with nothing created, when `from` is not a regular file. Holes stay holes (a
+// sparse file's unwritten ranges read as zeros and take no room in the copy either). A file that
+// holds more than maxBytes (one that grew after its size was checked) fails with copyError(EFBIG)
+// as soon as the copy passes that size. Cancellable between blocks (Cancellation.h); `to` is
+// removed then. The copy is handed to the disk without waiting for it: see flushToDisk.
 bool copyRegularFile(const std::filesystem::path& from, const std::filesystem::path& to,
-                     bool durable,
                      std::uint64_t maxBytes = std::numeric_limits<std::uint64_t>::max());
 
-// Writes text to the new file `file` and flushes it to the disk.
-void writeDurableFile(const std::filesystem::path& file, const std::string& text,
-                      const std::filesystem::path& shownAs = {});
+// Writes text to the new file `file`.
+void writeNewFile(const std::filesystem::path& file, const std::string& text,
+                  const std::filesystem::path& shownAs = {});
+
+// Flushes a file or a folder (its names) to the disk. A failure names shownAs when given:
+// „…“ konnte nicht geschrieben werden, and the cause.
+void flushToDisk(const std::filesystem::path& item, const std::filesystem::path& shownAs = {});
 
 // Puts the finished folder `from` in place of `to` in one atomic step: a reader of `to` sees the
 // old item or the new folder, never a mixture. An existing `to` is exchanged with `from`
 // (renameat2 RENAME_EXCHANGE), so the old item ends up at `from` for the caller to remove.
 // Where the file system cannot exchange (or takes no renameat2 flags at all, as NFS, CIFS and
-// many FUSE mounts), the old item is moved aside (to "." + its name + "-old" beside it), the new
-// folder moved in, the old one moved back if that fails and removed if it succeeds. A process
-// killed between those steps leaves `to` missing and the old item aside, until
+// many FUSE mounts), the old item is moved to `aside` (a new name beside it that the caller
+// makes, so that finishInterruptedReplace can tell it from anything a user has), the new folder
+// moved in, the old one moved back if that fails and removed if it succeeds. A process killed
+// between those steps leaves `to` missing or the old item still aside, until
 // finishInterruptedReplace. A missing `to` is created by a rename. The parent folder is flushed
 // afterwards.
 // The rename replaceFolder makes: renameat2(2) with its flags (0 for a plain rename), 0 or −1
@@ -65,12 +71,21 @@ using RenameCall = std::function<int(const char* from, const char* to, unsigned 
 int systemRename(const char* from, const char* to, unsigned flags) noexcept;
 
 void replaceFolder(const std::filesystem::path& from, const std::filesystem::path& to,
-                   const RenameCall& rename = systemRename);
+                   const std::filesystem::path& aside, const RenameCall& rename = systemRename);
 
-// Finishes a replaceFolder of `to` that a killed process left with the old item moved aside:
-// when `to` is missing, the old item goes back to its name; when `to` is there (the new folder
-// went in), the old item is removed. Nothing happens when nothing was left aside; failures are
-// ignored (the item then stays aside).
-void finishInterruptedReplace(const std::filesystem::path& to) noexcept;
+// How an old folder that replaceFolder moved aside is known again: by the name the caller gave
+// it (one no user's item carries) and by a file every such folder holds.
+struct LeftAside {
+    std::function<bool(std::string_view name)> named;
+    std::filesystem::path marker;
+};
+
+// Finishes a replaceFolder of `to` that a killed process left with the old folder aside. Only
+// real folders of this user beside `to` that leftAside names and that hold its marker count;
+// anything else (a link, another user's folder, a folder a user named alike) is never touched.
+// When `to` is missing, one such folder goes back to its name; when `to` is there and is such a
+// folder itself (the new one went in), they are removed. Failures are ignored (the folder then
+// stays aside).
+void finishInterruptedReplace(const std::filesystem::path& to, const LeftAside& leftAside) noexcept;
 
 } // namespace kovix::platform

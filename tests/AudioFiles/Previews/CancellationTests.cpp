@@ -98,6 +98,14 @@ TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
     const auto entriesBefore = folder.entries();
     auto otherSession = session;
     otherSession.settings.input = 3;
+    // The share of the package's audio that the first of its two files holds. A save reports
+    // half of it once that file is copied and 0.5 more once it is flushed, an open all of it once
+    // the file is copied and proven; a stop below those figures comes just after.
+    const double firstOfTwo = double(fs::file_size(song)) /
+                              double(fs::file_size(song) + fs::file_size(folder / "Keys.wav"));
+    const auto saveWithProgress = [&](const Progress& p) {
+        audio::MasterProjectStore::save(package, otherSession, assets, {}, p);
+    };
 
     const struct {
         const char* operation;
@@ -119,8 +127,13 @@ TEST_F(CancellationTest, EveryOperationStopsAtItsNextBlockAndLeavesNothing) {
          [&](const Progress&) {
              audio::MasterProjectStore::save(package, otherSession, assets, {});
          }},
+        {"MasterProjectStore::save, the second file's copy", firstOfTwo / 4, saveWithProgress},
+        {"MasterProjectStore::save, between the files' flushes", 0.5 + firstOfTwo / 4,
+         saveWithProgress},
         {"MasterProjectStore::load", 0,
          [&](const Progress&) { audio::MasterProjectStore::load(package); }},
+        {"MasterProjectStore::load, the second file's copy", firstOfTwo / 2,
+         [&](const Progress& p) { audio::MasterProjectStore::load(package, p); }},
         {"open, counting an MP3", 0.01, openCounting(mp3)},
         {"open, counting raw AAC", 0.01, openCounting(adts)},
         {"analyze, counting an MP3", 0.01, [&](const Progress& p) { files::analyze(mp3, p); }},

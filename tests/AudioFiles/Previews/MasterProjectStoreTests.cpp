@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "AudioErrors.h"
+#include "FileOperations.h"
 #include "FixtureFolder.h"
 #include "MasterProjectStore.h"
 #include "PreviewTestSupport.h"
@@ -58,6 +59,75 @@ TEST_F(ProjectStoreTest, SaveAndLoadRoundTrip) {
     }
     EXPECT_FALSE(std::filesystem::exists(workspace));
     EXPECT_TRUE(temporary.empty());
+}
+
+// Every package a save makes opens again, however long its audio: a 32-minute 24-bit 96 kHz
+// song (1.1 GB), a 64-bit float song of 2^26 frames (its header puts it just over 1 GiB), and two
+// such stems (2^27 frames in all). The files are sparse WAVs and every copy keeps their holes, so
+// the round trips take almost no room and time.
+TEST_F(ProjectStoreTest, LongAudioRoundTrips) {
+    struct Case {
+        const char* name;
+        std::uint32_t rate;
+        std::uint16_t bits;
+        std::uint64_t songFrames, stemFrames; // 0: none, the fixture's stems
+    };
+    const Case cases[] = {
+        {"32 min, 24 bit, 96 kHz", 96000, 24, 1920 * 96000, 0},
+        {"2^26 frames of 64-bit float", 44100, 64, std::uint64_t(1) << 26, 0},
+        {"two stems of 2^26 frames of 64-bit float", 44100, 64, 0, std::uint64_t(1) << 26},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.songFrames > 0) {
+            sparseWav(folder / "long.wav", c.rate, 2, c.bits, c.songFrames);
+            stereo = std::make_shared<models::AudioAsset>(folder / "long.wav");
+        }
+        for (std::size_t i = 0; c.stemFrames > 0 && i < session.stems.size(); ++i) {
+            const auto file = folder / ("stem" + std::to_string(i) + ".wav");
+            sparseWav(file, c.rate, 2, c.bits, c.stemFrames);
+            assets[session.stems[i].id] = std::make_shared<models::AudioAsset>(file);
+        }
+        const auto package = savedPackage();
+        const Store::Loaded loaded = Store::load(package);
+        const auto check = [&](const models::AudioAsset& copy, const models::AudioAsset& asset) {
+            EXPECT_EQ(std::filesystem::file_size(copy.url()),
+                      std::filesystem::file_size(asset.url()));
+            EXPECT_EQ(audio::AudioFiles::open(copy.url())->lengthFrames(),
+                      audio::AudioFiles::open(asset.url())->lengthFrames());
+            struct stat status {};
+            ASSERT_EQ(::stat(copy.url().c_str(), &status), 0);
+            EXPECT_LT(status.st_blocks * 512, 1 << 20) << "the copy filled its holes";
+        };
+        ASSERT_TRUE(loaded.stereo);
+        check(*loaded.stereo, *stereo);
+        for (const auto& stem : session.stems)
+            check(*loaded.assets.at(stem.id), *assets.at(stem.id));
+        platform::removeItem(package);
+    }
+}
+
+// A file that holds more than its audio (here 0.3 s of audio followed by 100 MiB that a sparse
+// tail claims) would make a package that does not open again: the save refuses it by name,
+// before anything is copied, and leaves the old package as it was.
+TEST_F(ProjectStoreTest, SaveRefusesAFileBeyondItsAudio) {
+    const auto package = savedPackage();
+    const auto before = contentsOf(package);
+    std::filesystem::resize_file(folder / "drums.wav", 100 << 20);
+    try {
+        Store::save(package, session, assets, stereo);
+        FAIL() << "saved a package that does not open";
+    } catch (const audio::DomainError& error) {
+        EXPECT_EQ(error.domain(), "KOVIXMaster.Project");
+        EXPECT_EQ(error.code(), 2);
+        EXPECT_EQ(std::string(error.what()),
+                  "Die Datei „drums.wav“ enthält mehr Daten als ihr Audio und kann nicht in das "
+                  "Projekt übernommen werden.");
+    }
+    EXPECT_TRUE(contentsOf(package) == before);
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac", "tmp"}));
+    EXPECT_EQ(loadFailure(package), "none");
 }
 
 TEST_F(ProjectStoreTest, EmptyProjectHasAnEmptyAudioFolderAndNoStereoKey) {

@@ -101,41 +101,83 @@ platform::RenameCall killedBetweenTheRenames() {
     };
 }
 
-// Killed in between, a save leaves nothing under the package's name: the next open of that
-// name, or the next save to it, first puts the old package back.
-TEST_F(ProjectStoreTest, PackageLeftAsideByAKilledSaveComesBack) {
-    for (const bool nextIsASave : {false, true}) {
-        SCOPED_TRACE(nextIsASave ? "then a save" : "then an open");
-        session.settings.makeup = 2;
-        const auto package = savedPackage();
-        // The new package, complete in the work folder of the save that is killed.
-        session.settings.makeup = 7;
-        const auto killedSave =
-            folder / (".project-" + models::Uuid::random().text() + ".koviproject");
-        Store::save(killedSave, session, assets, stereo);
-        EXPECT_THROW(platform::replaceFolder(killedSave, package, killedBetweenTheRenames()),
-                     KilledBeforeMovingIn);
-        ASSERT_FALSE(std::filesystem::exists(package));
+// Killed after it moved the old package aside, a save leaves nothing under the package's name:
+// the next open of that name, or the next save to it, first puts the old package back. Killed
+// after the new one went in, before the old one was removed, the next open or save removes it.
+TEST_F(ProjectStoreTest, PackageLeftAsideByAKilledSaveIsFinished) {
+    for (const bool nextIsASave : {false, true})
+        for (const bool newWentIn : {false, true}) {
+            SCOPED_TRACE(std::string(nextIsASave ? "then a save" : "then an open") +
+                         (newWentIn ? ", killed before the removal" : ", killed before moving in"));
+            session.settings.makeup = 2;
+            const auto package = savedPackage();
+            // The new package, complete in the work folder of the save that is killed.
+            session.settings.makeup = 7;
+            const auto killedSave =
+                folder / (".project-" + models::Uuid::random().text() + ".koviproject");
+            Store::save(killedSave, session, assets, stereo);
+            const auto aside = folder / (".p.koviproject-old-" + models::Uuid::random().text());
+            EXPECT_THROW(
+                platform::replaceFolder(killedSave, package, aside, killedBetweenTheRenames()),
+                KilledBeforeMovingIn);
+            ASSERT_FALSE(std::filesystem::exists(package));
+            ASSERT_TRUE(std::filesystem::exists(aside / "Project.json"));
+            if (newWentIn) std::filesystem::rename(killedSave, package);
 
-        if (nextIsASave) {
-            session.settings.makeup = 9;
-            Store::save(package, session, assets, stereo);
+            const int expected = nextIsASave ? 9 : newWentIn ? 7 : 2;
+            if (nextIsASave) {
+                session.settings.makeup = 9;
+                Store::save(package, session, assets, stereo);
+            }
             EXPECT_EQ(loadFailure(package), "none");
-            EXPECT_EQ(Store::load(package).session.settings.makeup, 9);
-            // The old package aside and the killed save's work folder are gone.
-            EXPECT_EQ(folder.entries(),
-                      (std::vector<std::string>{"bass", "drums.wav", "p.koviproject", "song.flac",
-                                                "tmp"}));
-        } else {
-            EXPECT_EQ(loadFailure(package), "none");
-            EXPECT_EQ(Store::load(package).session.settings.makeup, 2) << "the old one is back";
+            EXPECT_EQ(Store::load(package).session.settings.makeup, expected);
+            std::vector<std::string> left = {"bass", "drums.wav", "p.koviproject", "song.flac",
+                                             "tmp"};
             // An open leaves work folders to the next save in this folder.
-            EXPECT_EQ(folder.entries(),
-                      (std::vector<std::string>{killedSave.filename().string(), "bass", "drums.wav",
-                                                "p.koviproject", "song.flac", "tmp"}));
+            if (!nextIsASave && !newWentIn) left.insert(left.begin(), killedSave.filename());
+            EXPECT_EQ(folder.entries(), left) << "the old package is still aside";
             platform::removeItem(killedSave);
         }
-    }
+}
+
+// Beside the package it opens or saves, the store touches only what it can prove a save of that
+// package left aside: a user's own folders named like that (with or without the package's
+// extension, beside a plain folder or a package, or beside a package that is missing) and a link
+// named exactly like such a folder stay as they are.
+TEST_F(ProjectStoreTest, OpeningOrSavingTouchesNoFolderOfTheUsersBesideIt) {
+    const auto take = [](const std::filesystem::path& where) {
+        std::filesystem::create_directories(where / "2019");
+        writeText(where / "2019" / "take1.wav", "take");
+    };
+    // A plain folder opened as a package (as from the command line), a user's folder beside it
+    // under the old aside name, and one under the new name that holds a manifest.
+    take(folder / "Music");
+    take(folder / ".Music-old");
+    const auto musicAside = folder / (".Music-old-" + models::Uuid::random().text());
+    take(musicAside);
+    writeText(musicAside / "Project.json", "{}");
+    // A real package with the user's notes beside it under the old aside name, and a link named
+    // like an aside of it that leads to another package.
+    const auto album = savedPackage("Album.koviproject");
+    std::filesystem::create_directory(folder / ".Album.koviproject-old");
+    writeText(folder / ".Album.koviproject-old" / "notes.txt", "notes");
+    const auto other = savedPackage("Other.koviproject");
+    std::filesystem::create_directory_symlink(
+        other, folder / (".Album.koviproject-old-" + models::Uuid::random().text()));
+    // A missing package with a user's folder under its old aside name.
+    std::filesystem::create_directory(folder / ".Gone.koviproject-old");
+    writeText(folder / ".Gone.koviproject-old" / "Project.json", "{}");
+    const auto before = folder.entries();
+
+    EXPECT_NE(loadFailure(folder / "Music"), "none");
+    EXPECT_EQ(loadFailure(album), "none");
+    Store::save(album, session, assets, stereo);
+    EXPECT_NE(loadFailure(folder / "Gone.koviproject"), "none");
+    EXPECT_EQ(folder.entries(), before);
+    EXPECT_EQ(textOf(folder / ".Music-old" / "2019" / "take1.wav"), "take");
+    EXPECT_EQ(textOf(musicAside / "2019" / "take1.wav"), "take");
+    EXPECT_EQ(textOf(folder / ".Album.koviproject-old" / "notes.txt"), "notes");
+    EXPECT_EQ(loadFailure(other), "none");
 }
 
 // The limit a save's child runs into while it copies the audio, and what the child does then:
@@ -206,20 +248,22 @@ TEST_F(ProjectStoreTest, WorkFoldersOfKilledSavesGoWithTheNextSave) {
     close(channel[1]);
 }
 
-// A sparse file claims more than it takes on the disk. Package audio beyond what the system can
-// use (1 GiB for the stereo file, 2 GiB for the stems in all) is refused before anything is
-// copied. The load runs in a child whose files cannot grow beyond 64 MiB, so a copy that starts
-// anyway stops there.
-TEST_F(ProjectStoreTest, AudioBeyondThePackageLimitsIsRefusedBeforeCopying) {
+// A sparse file claims more than it takes on the disk. A package file that holds more than its
+// audio takes (measured from its frames and sample format, plus a header allowance) is refused
+// before anything is copied. The load runs in a child whose files cannot grow beyond 64 MiB, so a
+// copy that starts anyway stops there.
+TEST_F(ProjectStoreTest, FilesBeyondTheirAudioAreRefusedBeforeCopying) {
     constexpr std::uintmax_t gib = std::uintmax_t(1) << 30;
     struct Case {
         const char* name;
         std::uintmax_t stereoBytes, drumsBytes, bassBytes; // 0: as saved
     };
     const Case cases[] = {
-        {"stereo file of 1 GiB and a byte", gib + 1, 0, 0},
-        {"stems of 2 GiB and a byte in all", 0, gib + 1, gib},
-        {"stereo file of 3 GiB", 3 * gib, 0, 0},
+        {"0.3 s stereo file grown to 1 GiB and a byte", gib + 1, 0, 0},
+        {"0.3 s and 0.2 s stems grown to 2 GiB and a byte in all", 0, gib + 1, gib},
+        {"0.3 s stereo file grown to 3 GiB", 3 * gib, 0, 0},
+        {"0.3 s stereo file grown to 65 MiB, past its audio and the header allowance", 65 << 20, 0,
+         0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -272,10 +316,13 @@ TEST_F(ProjectStoreTest, AudioWithoutRoomInTheTemporaryFolderIsRefusedBeforeCopy
     if (fits == "no mount") GTEST_SKIP() << "no mount namespace for a small file system";
     EXPECT_TRUE(fits.starts_with("loaded")) << fits;
 
-    // Within the package limit: only the room refuses it.
-    std::filesystem::resize_file(package / "Audio" / "Stereo.flac", std::uintmax_t(1) << 30);
+    // 3 GiB of audio in a sparse file: all of it is audio, so only the room refuses it.
+    sparseWav(package / "Audio" / "Stereo.wav", 48000, 2, 16, (std::uint64_t(3) << 30) / 4);
+    auto manifest = manifestOf(package);
+    manifest["stereoFile"] = "Stereo.wav";
+    writeText(package / "Project.json", manifest.dump());
     EXPECT_EQ(loadWithSmallTemporaryFolder(),
-              "Die Datei „Stereo.flac“ konnte nicht kopiert werden. Auf dem Datenträger ist nicht "
+              "Die Datei „Stereo.wav“ konnte nicht kopiert werden. Auf dem Datenträger ist nicht "
               "genug Speicherplatz frei. (0 KiB)");
 }
 

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -33,6 +34,45 @@ inline std::string textOf(const std::filesystem::path& file) {
 inline void writeText(const std::filesystem::path& file, const std::string& text) {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << text;
+}
+
+// A WAV file whose data chunk declares `frames` frames of 16/24-bit PCM or 64-bit float, written
+// as a header over a sparse file: it reads as silence and takes almost no room on the disk,
+// whatever length it declares.
+inline void sparseWav(const std::filesystem::path& file, std::uint32_t rate, std::uint16_t channels,
+                      std::uint16_t bits, std::uint64_t frames) {
+    const bool floating = bits == 64;
+    const std::uint32_t frameBytes = channels * bits / 8u;
+    const std::uint64_t dataBytes = frames * frameBytes;
+    std::string header;
+    const auto put = [&](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) header.push_back(char((value >> (8 * i)) & 0xFF));
+    };
+    const std::uint32_t formatBytes = floating ? 18 : 16;
+    const std::uint32_t headerBytes = 12 + 8 + formatBytes + (floating ? 12 : 0) + 8;
+    header += "RIFF";
+    put(headerBytes - 8 + dataBytes, 4);
+    header += "WAVEfmt ";
+    put(formatBytes, 4);
+    put(floating ? 3 : 1, 2);
+    put(channels, 2);
+    put(rate, 4);
+    put(std::uint64_t(rate) * frameBytes, 4);
+    put(frameBytes, 2);
+    put(bits, 2);
+    if (floating) {
+        put(0, 2);
+        header += "fact";
+        put(4, 4);
+        put(frames, 4);
+    }
+    header += "data";
+    put(dataBytes, 4);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << header;
+    }
+    std::filesystem::resize_file(file, header.size() + dataBytes);
 }
 
 class ProjectStoreTest : public ::testing::Test {

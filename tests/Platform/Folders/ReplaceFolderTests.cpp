@@ -46,6 +46,11 @@ struct InjectedFileSystem {
     }
 };
 
+// The name the caller gives an old package it moves aside, and how it knows it again.
+constexpr const char* asideName = ".Song.koviproject-old-1";
+const platform::LeftAside leftAside{[](std::string_view name) { return name == asideName; },
+                                    "Project.json"};
+
 void makePackage(const std::filesystem::path& folder, const std::string& content) {
     std::filesystem::create_directories(folder / "Audio");
     std::ofstream(folder / "Project.json") << content;
@@ -85,7 +90,7 @@ TEST_P(ReplaceFolder, DestinationIsTheNewFolderOrStaysTheOldOne) {
     const bool fails = std::string(c.destinationAfter) == "old";
     try {
         // Chosen with a trailing "/", which names the same folder.
-        platform::replaceFolder(work, destination / "", fileSystem.rename());
+        platform::replaceFolder(work, destination / "", folder / asideName, fileSystem.rename());
         EXPECT_FALSE(fails) << "the injected failure was not reported";
     } catch (const platform::DomainError& error) {
         EXPECT_TRUE(fails) << error.what();
@@ -133,19 +138,72 @@ TEST(FinishInterruptedReplace, PutsTheOldFolderBackOrRemovesIt) {
         makePackage(work, "new");
         makePackage(destination, "old");
         InjectedFileSystem fileSystem{.refusedFlags = noFlags, .killingPlainRename = 2};
-        EXPECT_THROW(platform::replaceFolder(work, destination, fileSystem.rename()),
-                     ProcessKilled);
+        EXPECT_THROW(
+            platform::replaceFolder(work, destination, folder / asideName, fileSystem.rename()),
+            ProcessKilled);
         ASSERT_FALSE(std::filesystem::exists(destination));
         if (newFolderWentIn) std::filesystem::rename(work, destination);
 
-        platform::finishInterruptedReplace(destination / ""); // as chosen, with a trailing "/"
+        platform::finishInterruptedReplace(destination / "",
+                                           leftAside); // as chosen, with a trailing "/"
         EXPECT_EQ(contentOf(destination), newFolderWentIn ? "new" : "old");
         const std::vector<std::string> left =
             newFolderWentIn ? std::vector<std::string>{"Song.koviproject"}
                             : std::vector<std::string>{".project-work", "Song.koviproject"};
         EXPECT_EQ(folder.entries(), left);
-        platform::finishInterruptedReplace(destination);
+        platform::finishInterruptedReplace(destination, leftAside);
         EXPECT_EQ(contentOf(destination), newFolderWentIn ? "new" : "old");
+    }
+}
+
+// Only a real folder of this user that the caller's name and marker identify counts as left
+// aside, and only where the folder being finished is missing or is such a folder itself:
+// whatever else lies beside it (a folder named alike without the marker, a link, a folder beside
+// one that is no package) is neither removed nor moved.
+TEST(FinishInterruptedReplace, TouchesNothingItCannotKnowAsItsOwn) {
+    struct Case {
+        const char* name;
+        bool destinationIsPackage; // else a plain folder of the user's, or missing
+        bool destinationExists;
+        const char* aside; // "plain" folder, "marked" folder, "link" to a marked folder
+        const char* namedAs = asideName;
+    };
+    const Case cases[] = {
+        {"user's folder under the plain old name beside a package", true, true, "marked",
+         ".Song.koviproject-old"},
+        {"user's folder under the plain old name beside a missing package", false, false, "marked",
+         ".Song.koviproject-old"},
+        {"plain folder beside a package", true, true, "plain"},
+        {"plain folder beside a missing package", false, false, "plain"},
+        {"link beside a package", true, true, "link"},
+        {"link beside a missing package", false, false, "link"},
+        {"marked folder beside a folder that is no package", false, true, "marked"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FixtureFolder folder;
+        const auto destination = folder / "Song.koviproject";
+        if (c.destinationIsPackage)
+            makePackage(destination, "new");
+        else if (c.destinationExists)
+            std::filesystem::create_directories(destination / "2019");
+        const auto aside = folder / c.namedAs;
+        const std::string kind = c.aside;
+        if (kind == "link") {
+            makePackage(folder / "elsewhere", "old");
+            std::filesystem::create_directory_symlink(folder / "elsewhere", aside);
+        } else if (kind == "marked") {
+            makePackage(aside, "old");
+        } else {
+            std::filesystem::create_directories(aside / "2019");
+            std::ofstream(aside / "2019" / "take1.wav") << "take";
+        }
+        const auto before = folder.entries();
+
+        platform::finishInterruptedReplace(destination, leftAside);
+        EXPECT_EQ(folder.entries(), before);
+        EXPECT_EQ(std::filesystem::exists(aside / "2019" / "take1.wav"), kind == "plain");
+        EXPECT_EQ(std::filesystem::exists(aside / "Project.json"), kind != "plain");
     }
 }
 
