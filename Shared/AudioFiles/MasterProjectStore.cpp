@@ -10,6 +10,7 @@
 #include "RealtimePreview.h"
 #include "SessionJson.h"
 #include "StemAudioCache.h"
+#include "TemporaryItems.h"
 #include "Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -185,12 +186,13 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
           const std::shared_ptr<const models::AudioAsset>& stereo) {
     const auto destination = std::filesystem::absolute(platform::chosenItem(chosen));
     const auto folder = destination.parent_path();
-    // What saves that were killed left here: a package still moved aside goes back, work
-    // folders that no live process holds go.
+    // What saves and exports that were killed left here: a package still moved aside goes
+    // back, work folders that no live process holds go.
     platform::finishInterruptedReplace(destination);
     platform::removeAbandonedFolders(folder, [](std::string_view name) {
         return models::isUuidName(name, workPrefix, workSuffix);
     });
+    WorkFileBeside::removeAbandoned(folder);
     // Errors of the work folder's own steps name the package the user chose.
     const platform::HeldFolder work(
         [&] { return folder / models::uuidName(workPrefix, workSuffix); }, 0777, destination);
