@@ -226,16 +226,6 @@ TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     EXPECT_EQ(f.model->playing(), PreviewState::master);
 }
 
-// Saves what `model` holds as the package `name` in the test's folder.
-fs::path savedPackage(FileFixture& f, MasterModel& model, const std::string& name) {
-    const auto package = f.folder / name;
-    f.panels->answer({package});
-    model.saveProject();
-    EXPECT_TRUE(f.finishJob(model));
-    EXPECT_FALSE(model.error());
-    return package;
-}
-
 // A package of two stems, saved by a model of its own.
 fs::path stemPackage(FileFixture& f) {
     auto other = f.makeModel();
