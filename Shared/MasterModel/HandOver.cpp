@@ -20,8 +20,9 @@ constexpr std::string_view packageExtension = ".koviproject";
 bool hasPackageName(const std::filesystem::path& path) {
     const std::string name = path.filename().native();
     return name.size() > packageExtension.size() &&
-           std::equal(packageExtension.rbegin(), packageExtension.rend(), name.rbegin(),
-                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+           std::equal(
+               packageExtension.rbegin(), packageExtension.rend(), name.rbegin(),
+               [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
 }
 
 QString quotedName(const std::filesystem::path& path) {

@@ -33,7 +33,8 @@ std::set<std::string> entries(const std::filesystem::path& folder) {
 }
 
 // Runs `operation` in a child that calls `stop` once its progress passes `fraction`.
-pid_t forkStoppedAt(const Operation& operation, double fraction, const std::function<void()>& stop) {
+pid_t forkStoppedAt(const Operation& operation, double fraction,
+                    const std::function<void()>& stop) {
     const pid_t child = fork();
     if (child == 0) {
         try {
@@ -121,12 +122,11 @@ TEST_P(KilledExport, WhatItLeftGoesWithTheNextExportIntoTheFolder) {
     close(running[1]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, KilledExport, testing::ValuesIn(killedCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::erase_if(name, [](char c) { return !std::isalnum(c); });
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, KilledExport, testing::ValuesIn(killedCases), [](const auto& info) {
+    std::string name = info.param.name;
+    std::erase_if(name, [](char c) { return !std::isalnum(c); });
+    return name;
+});
 
 } // namespace
 } // namespace kovix::test
