@@ -237,10 +237,10 @@ fs::path stemPackage(FileFixture& f) {
     return savedPackage(f, *other, "Stems.koviproject");
 }
 
-// A modal panel runs an event loop: a package handed over by another launch meanwhile is
-// dropped as while busy, whichever command opened the panel, and the export then writes the
-// song it was asked for.
-TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
+// A modal panel runs an event loop: an opening asked for meanwhile does nothing, as while busy,
+// whichever command opened the panel, and the export then writes the song it was asked for (a
+// package handed over by a launch waits instead: HandOverTests).
+TEST(Panels, AnOpeningWhileAPanelIsOpenIsDropped) {
     FileFixture f;
     const auto stems = stemPackage(f);
     importSong(f, *f.model);
