@@ -1,7 +1,6 @@
 #include "InstanceChannel.h"
 
 #include "RuntimeFolder.h"
-#include "StartupCleanup.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -98,7 +97,6 @@ InstanceChannel::Start InstanceChannel::start(const PackagePaths& packages) {
     // Without the lock, whoever holds it may be about to listen: leave the socket to it. A
     // lock file that cannot be made leaves only the plain check (a folder we cannot write).
     if (lock.state() == LaunchLock::State::takenByAnother) return Start::alone;
-    if (lock.state() == LaunchLock::State::held) removeLeftoversOfEndedInstances();
     return listen() ? Start::listening : Start::alone;
 }
 

@@ -13,9 +13,10 @@
 // kMaximumMessage bytes, and a message that is larger, ends inside a path, or does not end
 // within kMessageTimeout is dropped whole. Paths that are not absolute are dropped; the paths
 // are only ever opened as project packages, never run or interpreted. A socket left by a
-// crashed instance (nobody answers) is removed before listening, and so, still under the lock,
-// are the temporary copies that ended instances left (StartupCleanup.h). Main thread only; the
-// hand-off blocks for at most a second, the wait for the lock for at most kLockTimeout.
+// crashed instance (nobody answers) is removed before listening; the lock is held for nothing
+// longer, so a launch never waits for the leftovers of ended instances (StartupCleanup.h). Main
+// thread only; the hand-off blocks for at most a second, the wait for the lock for at most
+// kLockTimeout.
 #pragma once
 
 #include "PackageArguments.h"

@@ -49,7 +49,7 @@ void MasterApp::present(const PackagePaths& packages) {
     window_->show();
     window_->raise();
     window_->activateWindow();
-    for (const std::filesystem::path& package : packages) model_->openProjectURL(package);
+    for (const std::filesystem::path& package : packages) model_->openHandedOverProject(package);
 }
 
 } // namespace kovix::app

@@ -40,8 +40,9 @@ public:
 
     // Shows the window at its opening size.
     void show();
-    // Brings the window to the front and opens the project packages, as a launch asks. The
-    // model ignores a package that arrives while a background job runs.
+    // Brings the window to the front and hands the model the project packages a launch names
+    // (MasterModel::openHandedOverProject: a package that arrives while a job runs opens after
+    // it, an argument that is no package gets an alert).
     void present(const PackagePaths& packages);
 
 private:

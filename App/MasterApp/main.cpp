@@ -5,6 +5,7 @@
 #include "Look.h"
 #include "MasterApp.h"
 #include "PackageArguments.h"
+#include "StartupCleanup.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
     if (start == Start::alone)
         qWarning("KOVIXMaster: no single-instance socket at \"%s\"",
                  qPrintable(channel.socketPath()));
+    // The instance clears what ended instances left while it runs; quitting stops that at its
+    // next entry.
+    std::optional<kovix::app::LeftoverRemoval> leftovers;
+    if (start == Start::listening) leftovers.emplace();
 
     kovix::view::installDarkLook();
     kovix::app::MasterApp app;

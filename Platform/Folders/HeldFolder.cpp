@@ -1,5 +1,6 @@
 #include "HeldFolder.h"
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "FileOperations.h"
 
@@ -31,6 +32,32 @@ bool isAt(int descriptor, const std::filesystem::path& folder) noexcept {
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// Removes a folder entry by entry, its subfolders after what they hold, and stops at the next
+// entry once the thread's work is cancelled: a tree of gigabytes never holds up the end of its
+// process, and what is left stays abandoned for the next clean-up. Links are removed, never
+// followed.
+void removeUnlessCancelled(const std::filesystem::path& folder) noexcept {
+    try {
+        std::vector<std::filesystem::path> folders{folder};
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator entry(folder, error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (cancellationRequested()) return;
+            std::error_code ignored;
+            if (entry->is_directory(ignored) && !entry->is_symlink(ignored))
+                folders.push_back(entry->path());
+            else
+                std::filesystem::remove(entry->path(), ignored);
+        }
+        for (auto inner = folders.rbegin(); inner != folders.rend(); ++inner) {
+            if (cancellationRequested()) return;
+            removeItem(*inner);
+        }
+    } catch (...) {
+        // Out of memory: what is left stays for the next time.
+    }
+}
+
 void removeIfAbandoned(const std::filesystem::path& folder) noexcept {
     struct stat status {};
     if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
@@ -38,7 +65,8 @@ void removeIfAbandoned(const std::filesystem::path& folder) noexcept {
         return;
     const int descriptor = openFolder(folder);
     if (descriptor < 0) return;
-    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && isAt(descriptor, folder)) removeItem(folder);
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0 && isAt(descriptor, folder))
+        removeUnlessCancelled(folder);
     ::close(descriptor); // lets go only after the removal
 }
 
@@ -82,9 +110,12 @@ void removeAbandonedFolders(const std::filesystem::path& parent,
         for (std::filesystem::directory_iterator entry(parent, error), end; !error && entry != end;
              entry.increment(error))
             if (madeByUs(entry->path().filename().native())) candidates.push_back(entry->path());
-        for (const auto& folder : candidates) removeIfAbandoned(folder);
+        for (const auto& folder : candidates) {
+            if (cancellationRequested()) return;
+            removeIfAbandoned(folder);
+        }
     } catch (...) {
-        // Out of memory while listing: what is left stays for the next time.
+        // Out of memory: what is left stays for the next time.
     }
 }
 

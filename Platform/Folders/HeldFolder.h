@@ -42,7 +42,9 @@ private:
 };
 
 // Removes the folders in `parent` whose names madeByUs accepts and that no process holds: what
-// processes that were killed while they worked left behind. Failures are ignored.
+// processes that were killed while they worked left behind. Failures are ignored. Once the
+// calling thread's work is cancelled (Cancellation.h) it stops at the next entry it would
+// remove, leaving the rest for a later call.
 void removeAbandonedFolders(const std::filesystem::path& parent,
                             const std::function<bool(std::string_view name)>& madeByUs) noexcept;
 

@@ -92,9 +92,9 @@ void renderThroughChain(platform::AudioFileReader& source, const std::filesystem
     models::applySound(chain.sound, box.handle(), false);
     models::applyDynamics(chain.dynamics, box.handle());
 
-    const RemovedOnExit temporary(hiddenSibling(destination, "master-", ".wav"));
-    writeRender(source, sourceFile, box.handle(), temporary.path(), shownAs, progress, io, measure);
-    platform::replaceOrMove(temporary.path(), destination, shownAs);
+    const WorkFileBeside work(destination, WorkFileBeside::Kind::rendered, shownAs);
+    writeRender(source, sourceFile, box.handle(), work.path(), shownAs, progress, io, measure);
+    platform::replaceOrMove(work.path(), destination, shownAs);
 }
 
 } // namespace kovix::audio

@@ -19,11 +19,11 @@ struct ChainValues {
 bool sameLocation(const std::filesystem::path& a, const std::filesystem::path& b);
 
 // Renders an open source (1 or 2 channels, at frame 0) through a fresh kernel into a 32-bit
-// float stereo WAV of exactly the source's length, written under a hidden temporary name beside
-// destination and put in its place when complete. Its errors name `shownAs`: the destination,
-// or the file the user chose when the destination is itself a work file. When `measure` is
-// given, every frame written is also fed to it, so the caller has the file's measurement without
-// reading it again.
+// float stereo WAV of exactly the source's length, written in a held work folder beside
+// destination (TemporaryItems.h) and put in its place when complete. Its errors name `shownAs`:
+// the destination, or the file the user chose when the destination is itself a work file. When
+// `measure` is given, every frame written is also fed to it, so the caller has the file's
+// measurement without reading it again.
 void renderThroughChain(platform::AudioFileReader& source, const std::filesystem::path& sourceFile,
                         const std::filesystem::path& destination,
                         const std::filesystem::path& shownAs, const ChainValues& chain,

@@ -171,9 +171,9 @@ models::ExportResult exportMaster(const std::filesystem::path& source,
     if (sameLocation(source, destination))
         throw models::MasterError(models::MasterError::Kind::sameFile);
 
-    // Declared before the final temporary file, so it is removed after it.
+    // Declared before the final work file, so it is removed after it.
     const ScratchFolder workFolder;
-    const RemovedOnExit finalFile(hiddenSibling(destination, "export-", ".wav"));
+    const WorkFileBeside finalFile(destination, WorkFileBeside::Kind::exported);
     const LoudnessAim aim(session);
     const BestPass best =
         renderPasses(source, workFolder.path(), destination, session, aim, progress, io);

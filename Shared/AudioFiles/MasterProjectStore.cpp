@@ -9,6 +9,7 @@
 #include "HeldFolder.h"
 #include "MasterError.h"
 #include "SessionJson.h"
+#include "TemporaryItems.h"
 #include "Uuid.h"
 
 #include <nlohmann/json.hpp>
@@ -244,12 +245,13 @@ void save(const std::filesystem::path& chosen, const models::Session& session,
           const AudioFiles::Progress& progress, const AudioIO& io) {
     const auto destination = std::filesystem::absolute(platform::chosenItem(chosen));
     const auto folder = destination.parent_path();
-    // What saves that were killed left here: a package still moved aside goes back, work
-    // folders that no live process holds go.
+    // What saves and exports that were killed left here: a package still moved aside goes
+    // back, work folders that no live process holds go.
     platform::finishInterruptedReplace(destination, leftAsideOf(destination));
     platform::removeAbandonedFolders(folder, [](std::string_view name) {
         return models::isUuidName(name, workPrefix, workSuffix);
     });
+    WorkFileBeside::removeAbandoned(folder);
 
     Manifest manifest{.format = 1, .session = session.validated(), .stereoFile = std::nullopt};
     std::vector<PackageFile> files;

@@ -1,18 +1,13 @@
 // Names and lifetimes of temporary files and folders: a fixed prefix and a new UUID in its
-// upper-case canonical form, removed on every exit path of the operation that made them.
+// upper-case canonical form, held while their operation runs and removed on every exit path of
+// it; what a killed process left is recognised by its name and by the hold nobody keeps.
 #pragma once
 
 #include "HeldFolder.h"
 
 #include <filesystem>
-#include <string_view>
 
 namespace kovix::audio {
-
-// A hidden sibling of destination: its folder, "." + prefix + UUID + extension
-// (hiddenSibling(d, "master-", ".wav") → ".master-1B4E28BA-….wav").
-std::filesystem::path hiddenSibling(const std::filesystem::path& destination,
-                                    std::string_view prefix, std::string_view extension);
 
 // An operation's own folder in the platform's temporary folder ("KOVIXMaster-" + UUID, for its
 // owner only), held while it lives (HeldFolder.h) and removed with everything in it at its end,
@@ -31,18 +26,31 @@ private:
     platform::HeldFolder folder_;
 };
 
-// Removes its item (file or folder) when the scope ends, however it ends; failures are ignored.
-class RemovedOnExit {
+// The file that becomes a destination once it is complete, written in a held work folder of its
+// own beside the destination (".export-" or ".master-" + UUID, for its owner only), so it lies on
+// the destination's file system and putting it in place stays one atomic rename. The folder goes
+// with whatever is left in it when this ends, however the operation ends. Creating one first
+// removes the work folders beside the destination that no live process holds; a folder that
+// cannot be made fails as the writer would, naming `shownAs` (the destination when empty).
+class WorkFileBeside {
 public:
-    explicit RemovedOnExit(std::filesystem::path path) : path_(std::move(path)) {}
-    ~RemovedOnExit();
-    RemovedOnExit(const RemovedOnExit&) = delete;
-    RemovedOnExit& operator=(const RemovedOnExit&) = delete;
+    enum class Kind {
+        exported, // the export's integer file
+        rendered, // a float render
+    };
 
-    const std::filesystem::path& path() const noexcept { return path_; }
+    WorkFileBeside(const std::filesystem::path& destination, Kind kind,
+                   const std::filesystem::path& shownAs = {});
+
+    const std::filesystem::path& path() const noexcept { return file_; }
+
+    // Removes the work folders of every kind in `folder` that no live process holds: what
+    // processes killed in the middle of an export or a render left beside its destination.
+    static void removeAbandoned(const std::filesystem::path& folder) noexcept;
 
 private:
-    std::filesystem::path path_;
+    platform::HeldFolder folder_;
+    std::filesystem::path file_;
 };
 
 } // namespace kovix::audio

@@ -19,7 +19,7 @@ namespace kovix::workflow {
 template <class T>
 void MasterModel::run(const QString& statusText, std::function<T(const JobProgress&)> work,
                       std::function<void(T)> done) {
-    if (busy_) return; // one job at a time, as a package handed over while busy is ignored
+    if (busy_) return; // one job at a time
     write(busy_, true, &MasterModel::busyChanged);
     write(progress_, 0.0, &MasterModel::progressChanged);
     setStatus(statusText);

@@ -1,5 +1,5 @@
-// The 0.1 s poll: adopts what the host restored or automated, feeds the signal status, the
-// meters and the live-analysis progress, and the readouts.
+// The 0.1 s poll: opens a handed-over package that waited, adopts what the host restored or
+// automated, feeds the signal status, the meters and the live-analysis progress, and the readouts.
 #include "MasterModel.h"
 
 #include "AutomationMap.h"
@@ -23,6 +23,7 @@ QString wholeNumber(double value) {
 } // namespace
 
 void MasterModel::tick() {
+    openPendingProject();
     if (unit_) {
         adoptRestoredState();
         adoptHostAutomation();

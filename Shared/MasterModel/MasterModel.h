@@ -195,6 +195,11 @@ public:
     // Ignored in the plug-in, while a job runs and while a panel is open (whose event loop
     // would deliver it into the middle of another command).
     void openProjectURL(const std::filesystem::path& package);
+    // A package handed over by a launch (application only): a path whose name is no package's
+    // gets an alert that only packages open this way; while a job runs or a panel is open, the
+    // package waits, with a status saying so, and opens once the model is free. One waits at a
+    // time (a later one takes its place); it goes with the model.
+    void openHandedOverProject(const std::filesystem::path& package);
     // The library folder (created when needed); throws a DomainError.
     std::filesystem::path presetFolder() const;
 
@@ -267,6 +272,7 @@ private:
 
     // The poll
     void tick();
+    void openPendingProject();
     void adoptRestoredState();
     void adoptHostAutomation();
     void adoptHostSession(models::Session session);
@@ -328,6 +334,7 @@ private:
     // The file side
     FileServices files_;
     bool panelOpen_ = false;
+    std::optional<std::filesystem::path> pendingProject_; // handed over while not free
     std::unique_ptr<JobThreads> jobs_;
     std::optional<std::filesystem::path> source_; // the song file of stereo mode
     std::shared_ptr<const models::AudioAsset> stereoAsset_;

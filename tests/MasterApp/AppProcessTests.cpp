@@ -310,39 +310,54 @@ private slots:
         stop(*app);
     }
 
-    // Of two packages, the second arrives while the first is opening and is dropped, not queued:
-    // a later launch's job (a folder that is no package) still finds the first one's session.
-    void packageWhileBusyIsIgnored() {
+    // Of two packages, the second arrives while the first is opening: it waits and opens after
+    // it. A later launch with a folder that is no package gets the alert and changes nothing.
+    void packageWhileBusyOpensAfter() {
         RuntimeFolder runtime;
         const auto app = launch(runtime.path(), {album_, second_});
-        QVERIFY(
-            !awaitTrace(traceIn(runtime.path()), showsInput(QStringLiteral("2,5")), kShowTimeoutMs)
-                 .isEmpty());
+        const auto opened = awaitTrace(
+            traceIn(runtime.path()),
+            [](const QList<QStringList>& trace) {
+                return fieldText(trace, QStringLiteral("Eingang")) == QStringLiteral("-4,0") &&
+                       showsStatus(kLoaded)(trace);
+            },
+            kShowTimeoutMs);
+        QVERIFY2(!opened.isEmpty(), "the second package never opened");
 
         const auto later = launch(runtime.path(), {notAPackage_});
         QVERIFY(later->waitForFinished(kShowTimeoutMs));
         QCOMPARE(later->exitCode(), 0);
         const auto trace = awaitTrace(traceIn(runtime.path()), showsAlert, kShowTimeoutMs);
-        QVERIFY2(!trace.isEmpty(), "the later launch's job never ran");
-        QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("2,5"));
+        QVERIFY2(!trace.isEmpty(), "the later launch's package never arrived");
+        QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("-4,0"));
         stop(*app);
     }
 
-    // A folder that is no package makes the opening job fail: the "Hinweis" alert with the
-    // reader's text and one OK, and the failure status.
+    // An argument that is no package, a folder or a song, gets the "Hinweis" alert saying that
+    // only packages open this way, with one OK; nothing opens.
+    void nonPackageArgumentGivesTheAlert_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("folder") << notAPackage_ << QStringLiteral("Kein Paket");
+        QTest::newRow("song") << folder_.filePath(QStringLiteral("Ton.wav"))
+                              << QStringLiteral("Ton.wav");
+    }
     void nonPackageArgumentGivesTheAlert() {
+        QFETCH(QString, argument);
+        QFETCH(QString, shown);
         RuntimeFolder runtime;
-        const auto app = launch(runtime.path(), {notAPackage_});
+        const auto app = launch(runtime.path(), {argument});
         const auto trace = awaitTrace(traceIn(runtime.path()), showsAlert, kShowTimeoutMs);
         QVERIFY2(!trace.isEmpty(), "no alert showed");
-        QVERIFY(lineWhere(trace, kObjectName, QStringLiteral("alertMessage"))
-                    .value(kText)
-                    .startsWith(
-                        QStringLiteral("Die Datei „Project.json“ konnte nicht gelesen werden.")));
+        QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("alertMessage")).value(kText),
+                 QStringLiteral("„") + shown +
+                     QStringLiteral("“ ist kein Projektpaket. Beim Start öffnet KOVIXMaster nur "
+                                    "Projektpakete (.koviproject); Songs bitte mit „Song laden“ "
+                                    "laden."));
         QCOMPARE(lineWhere(trace, kText, QStringLiteral("OK")).value(kClass),
                  QStringLiteral("kovix::view::ActionButton"));
-        QCOMPARE(lineWhere(trace, kObjectName, QStringLiteral("statusText")).value(kText), kFailed);
         QCOMPARE(fieldText(trace, QStringLiteral("Eingang")), QStringLiteral("0,0"));
+        QVERIFY(!showsStatus(kFailed)(trace));
         stop(*app);
     }
 
@@ -590,7 +605,8 @@ private slots:
         QVERIFY(listening(killedThenNext.path()));
         QStringList expected = liveCopies + lookAlikes + QStringList{fileName, linkName};
         expected.sort();
-        QCOMPARE(projectCopiesIn(temporary.path()), expected);
+        // Removed on a thread of its own once the instance listens.
+        QTRY_COMPARE_WITH_TIMEOUT(projectCopiesIn(temporary.path()), expected, 10000);
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("Ziel"))).isDir());
         QCOMPARE(QDir(folder.filePath(liveCopies.front())).entryList(QDir::Files).size(), 1);
         stop(*next);

@@ -1,19 +1,25 @@
-// The application in-process: its window, the command-line packages and the single-instance
-// channel between two launches.
+// The application in-process: its window, the command-line packages, the single-instance
+// channel between two launches and the removal of what ended instances left.
+#include "Cancellation.h"
+#include "FileOperations.h"
 #include "InstanceChannel.h"
 #include "MasterApp.h"
 #include "MasterModel.h"
 #include "MasterProjectStore.h"
 #include "MasterView.h"
 #include "PackageArguments.h"
+#include "StartupCleanup.h"
+#include "Uuid.h"
 #include "ViewTestSupport.h"
 #include "Window/AlertBox.h"
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLocalSocket>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QThread>
 
 #include <pwd.h>
 #include <sys/socket.h>
@@ -21,6 +27,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,7 +136,8 @@ private slots:
     }
 
     // Packages handed to the application open in the one model; one that arrives while the
-    // first is still opening is dropped; a folder that is no package gives the job's alert.
+    // first is still opening waits and opens after it; a folder that is no package gives the
+    // alert and changes nothing.
     void presentOpensPackages() {
         QTemporaryDir folder;
         const auto first = savedPackage(folder, QStringLiteral("Erstes Album.koviproject"), 2.5f);
@@ -138,19 +147,22 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
 
         app.present({first, second});
+        QVERIFY(app.model().busy());
+        QCOMPARE(app.model().status(),
+                 QStringLiteral("„Zweites.koviproject“ wird geöffnet, sobald der laufende "
+                                "Vorgang beendet ist."));
+        QTRY_COMPARE(app.model().session().settings.input, -4.0f);
         QTRY_VERIFY(!app.model().busy());
-        QCOMPARE(app.model().session().settings.input, 2.5f);
         QVERIFY(!app.model().error());
 
         app.present({folder.path().toStdString()});
-        QTRY_VERIFY(!app.model().busy());
+        QVERIFY(!app.model().busy());
         QVERIFY(app.model().error().has_value());
-        QCOMPARE(app.model().status(),
-                 QStringLiteral("Vorgang konnte nicht abgeschlossen werden."));
+        QVERIFY(app.model().error()->contains(QStringLiteral("ist kein Projektpaket")));
         auto* alert = app.window().findChild<kovix::view::AlertBox*>(QStringLiteral("errorAlert"));
         QTRY_VERIFY(alert->isVisible());
         QCOMPARE(alert->message(), *app.model().error());
-        QCOMPARE(app.model().session().settings.input, 2.5f);
+        QCOMPARE(app.model().session().settings.input, -4.0f);
         kovix::view::test::screenshot(app.window(), QStringLiteral("app-not-a-package"));
     }
 
@@ -368,6 +380,46 @@ private slots:
         InstanceChannel next(path);
         QCOMPARE(next.start({}), Start::listening);
         QCOMPARE(InstanceChannel(path).start({}), Start::handedOver);
+    }
+
+    // The leftovers of ended instances are no part of a start: an abandoned work folder is
+    // still there when the channel listens, and a removal on its own thread takes it. While a
+    // long removal runs, a second launch hands over; its end cancels the removal at its next
+    // step and waits only for that.
+    void leftoversGoOffTheLaunchPath() {
+        const std::filesystem::path temporary = kovix::platform::temporaryFolder();
+        const std::filesystem::path abandoned =
+            temporary / kovix::models::uuidName("KOVIXMaster-", "");
+        std::filesystem::create_directories(abandoned / "Audio");
+        std::ofstream(abandoned / "Audio" / "pass-0.wav") << "audio";
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("channel.socket"));
+        InstanceChannel first(path);
+        QCOMPARE(first.start({}), Start::listening);
+        QVERIFY(std::filesystem::exists(abandoned));
+        {
+            const kovix::app::LeftoverRemoval removal;
+            QTRY_VERIFY(!std::filesystem::exists(abandoned));
+        }
+
+        std::atomic<bool> removing = false;
+        std::atomic<bool> cancelled = false;
+        QElapsedTimer ending;
+        {
+            const kovix::app::LeftoverRemoval slowRemoval([&] {
+                removing = true;
+                while (!kovix::platform::cancellationRequested()) QThread::msleep(1);
+                cancelled = true;
+            });
+            QTRY_VERIFY(removing);
+            Arrivals arrived(first);
+            QCOMPARE(InstanceChannel(path).start({"/a/Album.koviproject"}), Start::handedOver);
+            QVERIFY(arrived.wait(1));
+            ending.start();
+        }
+        QVERIFY(cancelled);
+        QVERIFY(ending.elapsed() < 1000);
     }
 };
 

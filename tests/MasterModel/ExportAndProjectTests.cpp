@@ -226,16 +226,6 @@ TEST(Projects, OpeningWhileBusyOrFromACorruptManifestChangesNothing) {
     EXPECT_EQ(f.model->playing(), PreviewState::master);
 }
 
-// Saves what `model` holds as the package `name` in the test's folder.
-fs::path savedPackage(FileFixture& f, MasterModel& model, const std::string& name) {
-    const auto package = f.folder / name;
-    f.panels->answer({package});
-    model.saveProject();
-    EXPECT_TRUE(f.finishJob(model));
-    EXPECT_FALSE(model.error());
-    return package;
-}
-
 // A package of two stems, saved by a model of its own.
 fs::path stemPackage(FileFixture& f) {
     auto other = f.makeModel();
@@ -247,10 +237,10 @@ fs::path stemPackage(FileFixture& f) {
     return savedPackage(f, *other, "Stems.koviproject");
 }
 
-// A modal panel runs an event loop: a package handed over by another launch meanwhile is
-// dropped as while busy, whichever command opened the panel, and the export then writes the
-// song it was asked for.
-TEST(Panels, APackageHandedOverWhileAPanelIsOpenIsDropped) {
+// A modal panel runs an event loop: an opening asked for meanwhile does nothing, as while busy,
+// whichever command opened the panel, and the export then writes the song it was asked for (a
+// package handed over by a launch waits instead: HandOverTests).
+TEST(Panels, AnOpeningWhileAPanelIsOpenIsDropped) {
     FileFixture f;
     const auto stems = stemPackage(f);
     importSong(f, *f.model);

@@ -204,6 +204,17 @@ inline void importSong(FileFixture& f, MasterModel& model) {
     EXPECT_FALSE(model.error());
 }
 
+// Saves what `model` holds as the package `name` in the test's folder.
+inline std::filesystem::path savedPackage(FileFixture& f, MasterModel& model,
+                                          const std::string& name) {
+    const auto package = f.folder / name;
+    f.panels->answer({package});
+    model.saveProject();
+    EXPECT_TRUE(f.finishJob(model));
+    EXPECT_FALSE(model.error());
+    return package;
+}
+
 inline std::filesystem::path sine(const kovix::test::FixtureFolder& folder, const std::string& name,
                                   const std::string& options, double seconds) {
     const auto file = folder / name;

@@ -3,6 +3,7 @@
 // not that of the caller's own work folders. The processes that hold or are killed are forked
 // children.
 
+#include "Cancellation.h"
 #include "DomainError.h"
 #include "FixtureFolder.h"
 #include "HeldFolder.h"
@@ -17,6 +18,8 @@
 #include <csignal>
 #include <fstream>
 #include <optional>
+#include <stop_token>
+#include <string>
 
 namespace kovix::test {
 namespace {
@@ -111,6 +114,27 @@ TEST(HeldFolder, FailureNamesTheChosenItem) {
                   "ist kein Ordner.");
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"file"});
+}
+
+// A clean-up whose work is cancelled (the instance quitting) removes nothing more; what it left
+// goes with the next clean-up.
+TEST(HeldFolder, ACancelledCleanUpStopsAndTheNextFinishes) {
+    FixtureFolder folder;
+    std::filesystem::create_directories(folder / "work-a" / "deep");
+    for (int i = 0; i < 200; ++i)
+        std::ofstream(folder / "work-a" / "deep" / ("take" + std::to_string(i) + ".wav")) << i;
+    std::filesystem::create_directory(folder / "work-b");
+
+    std::stop_source stop;
+    stop.request_stop();
+    {
+        const platform::CancellationScope cancelled(stop.get_token());
+        platform::removeAbandonedFolders(folder.path(), isWorkName);
+    }
+    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"work-a", "work-b"}));
+
+    platform::removeAbandonedFolders(folder.path(), isWorkName);
+    EXPECT_TRUE(folder.entries().empty());
 }
 
 } // namespace
