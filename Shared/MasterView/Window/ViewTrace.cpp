@@ -45,7 +45,17 @@ void appendVisible(const QWidget& widget, QString& snapshot) {
 
 void ViewTrace::installFromEnvironment(QWidget& view) {
     const QString path = qEnvironmentVariable(kVariable);
-    if (!path.isEmpty()) new ViewTrace(view, path);
+    if (!path.isEmpty()) install(view, path);
+}
+
+void ViewTrace::install(QWidget& view, QString path, Write write) {
+    new ViewTrace(view, std::move(path), std::move(write));
+}
+
+bool ViewTrace::replaceAtomically(const QString& path, const QByteArray& snapshot) {
+    QSaveFile file(path); // a temporary sibling, renamed over the trace on commit
+    return file.open(QIODevice::WriteOnly) && file.write(snapshot) == snapshot.size() &&
+           file.commit();
 }
 
 QString ViewTrace::snapshot(const QWidget& view) {
@@ -54,20 +64,22 @@ QString ViewTrace::snapshot(const QWidget& view) {
     return snapshot;
 }
 
-ViewTrace::ViewTrace(QWidget& view, QString path)
-    : QObject(&view), view_(view), path_(std::move(path)) {
+ViewTrace::ViewTrace(QWidget& view, QString path, Write write)
+    : QObject(&view), view_(view), file_(std::make_shared<File>(std::move(path), std::move(write))),
+      writer_("view trace") {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &ViewTrace::writeWhenChanged);
     timer->start(kInterval);
 }
 
 void ViewTrace::writeWhenChanged() {
+    if (file_->failed.exchange(false)) written_.clear(); // write it again
     const QString now = snapshot(view_);
     if (now == written_) return;
-    QSaveFile file(path_); // a temporary sibling, renamed over the trace on commit
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(now.toUtf8());
-    if (file.commit()) written_ = now;
+    written_ = now;
+    writer_.async([file = file_, bytes = now.toUtf8()] {
+        if (!file->write(file->path, bytes)) file->failed = true;
+    });
 }
 
 } // namespace kovix::view
