@@ -201,10 +201,11 @@ private slots:
         driveWhenShown(panels, [&](QFileDialog& dialog) {
             answerQuestion(replace ? QMessageBox::Yes : QMessageBox::No, asked);
             auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            // The user sees the folder's listing before choosing from it.
+            QModelIndex item;
+            QAbstractItemView* view = viewListing(dialog, package, item);
+            QVERIFY(view);
             if (choice == Choice::doubleClick) {
-                QModelIndex item;
-                QAbstractItemView* view = viewListing(dialog, package, item);
-                QVERIFY(view);
                 doubleClick(*view, item);
             } else {
                 name->clear();
@@ -213,8 +214,8 @@ private slots:
                                            : QStringLiteral("Album.koviproject"));
                 const auto* save = dialog.findChild<QDialogButtonBox*>()->button(
                     QDialogButtonBox::Save);
-                QVERIFY(save->isEnabled());
-                QCOMPARE(save->text().remove(QLatin1Char('&')), QStringLiteral("Speichern"));
+                QTRY_VERIFY(save->isEnabled());
+                QTRY_COMPARE(save->text().remove(QLatin1Char('&')), QStringLiteral("Speichern"));
                 QTest::keyClick(name, Qt::Key_Return);
             }
             if (!replace) {
@@ -250,16 +251,14 @@ private slots:
         const QString package = makePackage(QStringLiteral("Album.koviproject"));
         DialogFilePanels panels;
         driveWhenShown(panels, [&](QFileDialog& dialog) {
+            QModelIndex item;
+            QAbstractItemView* view = viewListing(dialog, package, item);
+            QVERIFY(view);
             if (choice == Choice::typedWithExtension) {
                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                 QTest::keyClicks(name, QStringLiteral("Album.koviproject"));
                 QTest::keyClick(name, Qt::Key_Return);
-                return;
-            }
-            QModelIndex item;
-            QAbstractItemView* view = viewListing(dialog, package, item);
-            QVERIFY(view);
-            if (choice == Choice::doubleClick) {
+            } else if (choice == Choice::doubleClick) {
                 doubleClick(*view, item);
             } else {
                 view->setFocus();
