@@ -1,9 +1,13 @@
 #include "ViewTrace.h"
 
 #include <QComboBox>
-#include <QSaveFile>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <filesystem>
+#include <system_error>
 
 namespace kovix::view {
 namespace {
@@ -53,9 +57,16 @@ void ViewTrace::install(QWidget& view, QString path, Write write) {
 }
 
 bool ViewTrace::replaceAtomically(const QString& path, const QByteArray& snapshot) {
-    QSaveFile file(path); // a temporary sibling, renamed over the trace on commit
-    return file.open(QIODevice::WriteOnly) && file.write(snapshot) == snapshot.size() &&
-           file.commit();
+    // A temporary sibling renamed over the trace, without a sync to disk: a reader needs the
+    // whole snapshot, not one that outlives a crash, and a sync would wait behind a job's copy
+    // of a song and show the reader each text seconds late.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(snapshot) != snapshot.size() || !file.flush()) return false;
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
+                            QFile::encodeName(path).toStdString(), failed);
+    if (!failed) file.setAutoRemove(false);
+    return !failed;
 }
 
 QString ViewTrace::snapshot(const QWidget& view) {

@@ -21,10 +21,10 @@
 //
 // Rules: the snapshot is taken on the main thread every kInterval and written only when it differs
 // from the last one written, through a temporary file renamed over the trace, so a reader sees the
-// old snapshot or the new one, never a part. The writing runs on a thread of its own: its sync to
-// disk waits for whatever else the disk is writing (a job's copy of a song), and the window must
-// not wait with it. A file that cannot be written is tried again at the next tick. Main thread
-// only; the trace lives and dies with its view.
+// old snapshot or the new one, never a part. The writing runs on a thread of its own, so the
+// window never waits for the disk (which may be busy with a job's copy of a song). A file that
+// cannot be written is tried again at the next tick. Main thread only; the trace lives and dies
+// with its view.
 #pragma once
 
 #include "SerialQueue.h"
