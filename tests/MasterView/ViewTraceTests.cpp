@@ -9,6 +9,10 @@
 
 #include <QLabel>
 
+#include <atomic>
+#include <future>
+#include <mutex>
+
 using namespace kovix::view;
 using namespace kovix::view::test;
 using namespace std::chrono_literals;
@@ -72,6 +76,40 @@ private slots:
                  QStringLiteral("QWidget\t\tFenster\t1"));
         QCOMPARE(lines[1].section(QLatin1Char('\t'), 0, 3),
                  QStringLiteral("QLabel\tName\\tmit Tab\ta\\tb\\\\c\\nd\\re\t1"));
+    }
+
+    // A write held back, as a sync to disk waits behind a job's copy of a song, holds back
+    // neither the window nor the next snapshot: the main thread releases the write while it is
+    // held, and the trace then catches up with the text shown meanwhile.
+    void aHeldWriteDoesNotHoldTheWindow() {
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("vorher"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        std::promise<void> release;
+        const std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> held{false};
+        std::atomic<bool> releasedInTime{false};
+        std::mutex lastWritten;
+        QByteArray last;
+        ViewTrace::install(window, QStringLiteral("unused"),
+                           [&](const QString&, const QByteArray& snapshot) {
+                               if (!held.exchange(true))
+                                   releasedInTime =
+                                       released.wait_for(5s) == std::future_status::ready;
+                               const std::lock_guard lock(lastWritten);
+                               last = snapshot;
+                               return true;
+                           });
+        QTRY_VERIFY(held);
+        label->setText(QStringLiteral("nachher"));
+        release.set_value();
+        const auto written = [&] {
+            const std::lock_guard lock(lastWritten);
+            return QString::fromUtf8(last);
+        };
+        QTRY_VERIFY(written().contains(QStringLiteral("nachher")));
+        QVERIFY(releasedInTime);
     }
 };
 

@@ -1,5 +1,7 @@
 #include "DialogFilePanels.h"
 
+#include "FilePanelDialog.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -12,10 +14,12 @@ namespace {
 
 using workflow::PanelKind;
 
-// The name a panel gives its file types, and the extension a saved file must carry.
+// The name a panel gives its file types, the extension a saved file must carry, and whether
+// the kind is a package (a folder chosen as one item).
 struct KindLook {
     const char* typeName;
-    const char* suffix; // save panels only; null: none
+    const char* suffix; // save panels and packages only; null: none
+    bool package = false;
 };
 
 KindLook lookOf(PanelKind kind) {
@@ -28,7 +32,7 @@ KindLook lookOf(PanelKind kind) {
             return {"Preset-Dateien", "kovimaster"};
         case PanelKind::project:
         case PanelKind::projectSave:
-            return {"KOVIXMaster-Projekte", "koviproject"};
+            return {"KOVIXMaster-Projekte", "koviproject", true};
         case PanelKind::wav:
             return {"WAV-Dateien", "wav"};
     }
@@ -61,59 +65,46 @@ bool installGermanQtTexts() {
     return installed;
 }
 
-void DialogFilePanels::prepare(QFileDialog& dialog, const workflow::PanelRequest& request) const {
+void DialogFilePanels::prepare(FilePanelDialog& dialog, const workflow::PanelRequest& request) const {
     installGermanQtTexts();
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The patterns are case-blind brackets ("*.[Ww][Aa][Vv]"): the name alone reads better.
     dialog.setOption(QFileDialog::HideNameFilterDetails);
     dialog.setDirectory(startFolder());
-    if (!request.filters.isEmpty() && request.kind != PanelKind::project)
-        dialog.setNameFilter(QString::fromUtf8(lookOf(request.kind).typeName) +
-                             QStringLiteral(" (") + request.filters.join(QLatin1Char(' ')) +
-                             QLatin1Char(')'));
+    const KindLook look = lookOf(request.kind);
+    if (look.package) dialog.setPackageSuffix(QString::fromLatin1(look.suffix));
+    if (!request.filters.isEmpty())
+        dialog.setNameFilter(QString::fromUtf8(look.typeName) + QStringLiteral(" (") +
+                             request.filters.join(QLatin1Char(' ')) + QLatin1Char(')'));
 }
 
-QStringList DialogFilePanels::run(QFileDialog& dialog) const {
+QStringList DialogFilePanels::run(FilePanelDialog& dialog) const {
     if (hook_) hook_(dialog);
     if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.selectedFiles();
+    return dialog.chosen();
 }
 
 std::vector<std::filesystem::path> DialogFilePanels::open(const workflow::PanelRequest& request) {
-    QFileDialog dialog(window_, request.message);
+    FilePanelDialog dialog(window_, request.message);
     prepare(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.kind == PanelKind::project) {
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-    } else {
-        dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles
-                                            : QFileDialog::ExistingFile);
-    }
+    // Folders are only passed through on the way to a file or a package.
+    dialog.setFileMode(request.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     std::vector<std::filesystem::path> chosen;
     for (const QString& file : run(dialog)) chosen.push_back(pathOf(file));
     return chosen;
 }
 
 std::optional<std::filesystem::path> DialogFilePanels::save(const workflow::PanelRequest& request) {
-    QFileDialog dialog(window_, request.message);
+    FilePanelDialog dialog(window_, request.message);
     prepare(dialog, request);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const KindLook look = lookOf(request.kind);
-    // Appended to a typed name without any extension, before the dialog's overwrite question.
-    if (look.suffix) dialog.setDefaultSuffix(QString::fromLatin1(look.suffix));
+    if (const char* suffix = lookOf(request.kind).suffix)
+        dialog.setSaveSuffix(QString::fromLatin1(suffix));
     if (!request.proposedName.isEmpty()) dialog.selectFile(request.proposedName);
     const QStringList files = run(dialog);
     if (files.isEmpty()) return std::nullopt;
-    QString file = files.front();
-    // A name with a dot of its own ("Album.2024") still gets the kind's extension, or nothing
-    // would recognise the saved file.
-    if (look.suffix) {
-        const QString suffix = QLatin1Char('.') + QString::fromLatin1(look.suffix);
-        if (!file.endsWith(suffix, Qt::CaseInsensitive)) file += suffix;
-    }
-    return pathOf(file);
+    return pathOf(files.front());
 }
 
 } // namespace kovix::view

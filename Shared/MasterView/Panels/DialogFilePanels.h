@@ -2,8 +2,9 @@
 // look and German texts on every desktop), modal over the main window. Each panel offers the
 // request's case-blind name patterns under a readable German name, starts in the user's music
 // folder (else the home folder), and a save gets the kind's extension when the typed name lacks
-// it ("Album" is saved as "Album.koviproject"). A project package is a folder, so it is opened
-// as a folder. Qt's German translation is loaded with the first panel, whatever the locale.
+// it ("Album" is saved as "Album.koviproject"). A project package, a folder, is one item in both
+// project panels, as a file is (FilePanelDialog.h). Qt's German translation is loaded with the
+// first panel, whatever the locale.
 // Main thread only.
 #pragma once
 
@@ -18,6 +19,8 @@ class QFileDialog;
 
 namespace kovix::view {
 
+class FilePanelDialog;
+
 class DialogFilePanels final : public workflow::FilePanels {
 public:
     // The window the dialogs are modal over; set once it exists.
@@ -30,8 +33,8 @@ public:
     void setDialogHook(std::function<void(QFileDialog&)> hook) { hook_ = std::move(hook); }
 
 private:
-    void prepare(QFileDialog& dialog, const workflow::PanelRequest& request) const;
-    QStringList run(QFileDialog& dialog) const;
+    void prepare(FilePanelDialog& dialog, const workflow::PanelRequest& request) const;
+    QStringList run(FilePanelDialog& dialog) const;
 
     QPointer<QWidget> window_;
     std::function<void(QFileDialog&)> hook_;

@@ -1,9 +1,13 @@
 #include "ViewTrace.h"
 
 #include <QComboBox>
-#include <QSaveFile>
+#include <QFile>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+#include <filesystem>
+#include <system_error>
 
 namespace kovix::view {
 namespace {
@@ -45,7 +49,24 @@ void appendVisible(const QWidget& widget, QString& snapshot) {
 
 void ViewTrace::installFromEnvironment(QWidget& view) {
     const QString path = qEnvironmentVariable(kVariable);
-    if (!path.isEmpty()) new ViewTrace(view, path);
+    if (!path.isEmpty()) install(view, path);
+}
+
+void ViewTrace::install(QWidget& view, QString path, Write write) {
+    new ViewTrace(view, std::move(path), std::move(write));
+}
+
+bool ViewTrace::replaceAtomically(const QString& path, const QByteArray& snapshot) {
+    // A temporary sibling renamed over the trace, without a sync to disk: a reader needs the
+    // whole snapshot, not one that outlives a crash, and a sync would wait behind a job's copy
+    // of a song and show the reader each text seconds late.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(snapshot) != snapshot.size() || !file.flush()) return false;
+    std::error_code failed;
+    std::filesystem::rename(QFile::encodeName(file.fileName()).toStdString(),
+                            QFile::encodeName(path).toStdString(), failed);
+    if (!failed) file.setAutoRemove(false);
+    return !failed;
 }
 
 QString ViewTrace::snapshot(const QWidget& view) {
@@ -54,20 +75,22 @@ QString ViewTrace::snapshot(const QWidget& view) {
     return snapshot;
 }
 
-ViewTrace::ViewTrace(QWidget& view, QString path)
-    : QObject(&view), view_(view), path_(std::move(path)) {
+ViewTrace::ViewTrace(QWidget& view, QString path, Write write)
+    : QObject(&view), view_(view), file_(std::make_shared<File>(std::move(path), std::move(write))),
+      writer_("view trace") {
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &ViewTrace::writeWhenChanged);
     timer->start(kInterval);
 }
 
 void ViewTrace::writeWhenChanged() {
+    if (file_->failed.exchange(false)) written_.clear(); // write it again
     const QString now = snapshot(view_);
     if (now == written_) return;
-    QSaveFile file(path_); // a temporary sibling, renamed over the trace on commit
-    if (!file.open(QIODevice::WriteOnly)) return;
-    file.write(now.toUtf8());
-    if (file.commit()) written_ = now;
+    written_ = now;
+    writer_.async([file = file_, bytes = now.toUtf8()] {
+        if (!file->write(file->path, bytes)) file->failed = true;
+    });
 }
 
 } // namespace kovix::view

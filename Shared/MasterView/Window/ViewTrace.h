@@ -21,14 +21,23 @@
 //
 // Rules: the snapshot is taken on the main thread every kInterval and written only when it differs
 // from the last one written, through a temporary file renamed over the trace, so a reader sees the
-// old snapshot or the new one, never a part. A file that cannot be written is tried again at the
-// next tick. Main thread only; the trace lives and dies with its view.
+// old snapshot or the new one, never a part. The writing runs on a thread of its own, so the
+// window never waits for the disk (which may be busy with a job's copy of a song). A file that
+// cannot be written is tried again at the next tick. Main thread only; the trace lives and dies
+// with its view.
 #pragma once
+
+#include "SerialQueue.h"
 
 #include <QObject>
 #include <QString>
 
+#include <QByteArray>
+
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 
 class QWidget;
 
@@ -41,19 +50,35 @@ public:
     static constexpr std::chrono::milliseconds kInterval{150};
     static constexpr const char* kVariable = "KOVIX_VIEW_TRACE";
 
+    // Writes one snapshot to `path`; true when it is there. Runs on the trace's own thread.
+    using Write = std::function<bool(const QString& path, const QByteArray& snapshot)>;
+    static bool replaceAtomically(const QString& path, const QByteArray& snapshot);
+
     // Installs a trace on `view` when KOVIX_VIEW_TRACE is set; does nothing otherwise.
     static void installFromEnvironment(QWidget& view);
+    // Installs a trace of `view` into `path`; tests hold the writing back through `write`.
+    static void install(QWidget& view, QString path, Write write = replaceAtomically);
 
     // What `view` shows now, in the format above.
     static QString snapshot(const QWidget& view);
 
 private:
-    ViewTrace(QWidget& view, QString path);
+    ViewTrace(QWidget& view, QString path, Write write);
     void writeWhenChanged();
 
+    // Shared with the writes still queued.
+    struct File {
+        File(QString filePath, Write writeStep)
+            : path(std::move(filePath)), write(std::move(writeStep)) {}
+        const QString path;
+        const Write write;
+        std::atomic<bool> failed{false};
+    };
+
     QWidget& view_;
-    QString path_;
-    QString written_;
+    std::shared_ptr<File> file_;
+    QString written_; // the last snapshot handed to the writer
+    platform::SerialQueue writer_;
 };
 
 } // namespace kovix::view
