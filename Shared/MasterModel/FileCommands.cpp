@@ -120,8 +120,7 @@ void MasterModel::saveProject() {
         QStringLiteral("Projekt mit Audiodateien speichern …"),
         [destination = *destination, session = session_, assets = stemAssets_,
          stereo = stereoAsset_](const JobProgress& progress) {
-            audio::MasterProjectStore::save(destination, session, assets, stereo);
-            progress(1);
+            audio::MasterProjectStore::save(destination, session, assets, stereo, progress);
             return true;
         },
         [this](bool) {
@@ -140,10 +139,13 @@ void MasterModel::openProjectURL(const std::filesystem::path& package) {
     run<audio::MasterProjectStore::Loaded>(
         QStringLiteral("Projekt und Audiodateien öffnen …"),
         [package](const JobProgress& progress) {
-            auto loaded = audio::MasterProjectStore::load(package);
+            // The copy fills the first half of the bar, the stems' decoding the second.
+            auto loaded = audio::MasterProjectStore::load(
+                package, [&](double fraction) { progress(fraction / 2); });
             // Stems that cannot play together fail here, before the model changes.
             if (loaded.session.mode == models::Mode::stems && !loaded.session.stems.empty())
-                audio::StemAudioCache(loaded.session.stems, loaded.assets, progress);
+                audio::StemAudioCache(loaded.session.stems, loaded.assets,
+                                      [&](double fraction) { progress(0.5 + fraction / 2); });
             return loaded;
         },
         [this](audio::MasterProjectStore::Loaded loaded) {
