@@ -30,7 +30,7 @@ std::unique_ptr<DeviceStream> openDeviceStream(double sourceRate) {
     if (auto stream = openPortAudioStream(sourceRate)) return stream;
     quietAudioLibraries(); // PortAudio's JACK host installed handlers of its own
     if (auto stream = openJackStream()) return stream;
-    throw noOutputAtRateError(sourceRate);
+    throw outputUnreachableError();
 }
 
 } // namespace kovix::platform

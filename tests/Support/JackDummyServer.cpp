@@ -85,6 +85,7 @@ JackDummyServer::~JackDummyServer() {
 
 void JackDummyServer::stop(int signal) {
     kill(pid_, signal);
+    kill(pid_, SIGCONT); // a held server takes the signal only once it goes on
     waitFor(pid_);
     pid_ = -1;
     killed_ = signal == SIGKILL;
@@ -100,6 +101,14 @@ void JackDummyServer::stop(int signal) {
             file.starts_with("jack_sem." + uid + "_" + name_ + "_"))
             std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+JackDummyServer::Hold::Hold(pid_t pid) : pid_(pid) {
+    kill(pid_, SIGSTOP);
+}
+
+JackDummyServer::Hold::~Hold() {
+    kill(pid_, SIGCONT);
 }
 
 JackRecorder::JackRecorder(size_t capacityFrames) : left_(capacityFrames), right_(capacityFrames) {

@@ -37,6 +37,20 @@ public:
     // clients can connect; throws std::runtime_error.
     void start();
 
+    // Holds the server stopped (SIGSTOP), as a server that hangs: it answers no call and sends
+    // no shutdown notice. It goes on (SIGCONT) when the hold ends, also when a test fails.
+    class Hold {
+    public:
+        explicit Hold(pid_t pid);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        pid_t pid_;
+    };
+    [[nodiscard]] Hold freeze() const { return Hold(pid_); }
+
 private:
     std::string name_;
     unsigned sampleRate_, periodFrames_;

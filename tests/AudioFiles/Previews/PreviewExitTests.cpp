@@ -132,5 +132,45 @@ TEST(PreviewExitOnJack, TheProcessEndsWithinTwoSecondsOfItsServerGoing) {
     }
 }
 
+// A preview still plays on the server when the process exits: the preview machinery closes the
+// live stream during the exit, and the process ends cleanly.
+TEST(PreviewExitOnJack, AProcessThatExitsWhileAPreviewPlaysEndsCleanly) {
+    JackDummyServer server(48000, 256);
+    FixtureFolder folder;
+    soxSynth(folder / "song.wav", "-r 48000 -c 2 -b 16", "30 sine 440");
+    Child child({"live", (folder / "song.wav").string()});
+    ASSERT_EQ(child.readLine(60s), "playing");
+    child.writeLine("quit");
+    expectCleanExit(child.waitForExit(10s));
+}
+
+// A server that hangs (stopped with SIGSTOP) answers no call and sends no shutdown notice: the
+// process still ends, whether its preview was playing when the server stopped or was opening
+// its output.
+TEST(PreviewExitOnJack, TheProcessEndsWhileItsServerHangs) {
+    JackDummyServer server(48000, 256);
+    FixtureFolder folder;
+    soxSynth(folder / "song.wav", "-r 48000 -c 2 -b 16", "1 sine 440");
+    {
+        SCOPED_TRACE("playing");
+        Child child({"play", (folder / "song.wav").string()});
+        ASSERT_EQ(child.readLine(60s), "playing");
+        const auto hold = server.freeze();
+        child.writeLine("quit");
+        expectCleanExit(child.waitForExit(10s));
+    }
+    {
+        SCOPED_TRACE("opening");
+        Child child({"open", (folder / "song.wav").string()});
+        ASSERT_EQ(child.readLine(60s), "ready");
+        const auto hold = server.freeze();
+        child.writeLine("open");
+        ASSERT_EQ(child.readLine(10s), "opening");
+        std::this_thread::sleep_for(500ms); // its build reaches the output's opening
+        child.writeLine("quit");
+        expectCleanExit(child.waitForExit(10s));
+    }
+}
+
 } // namespace
 } // namespace kovix::test
