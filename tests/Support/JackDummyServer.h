@@ -61,6 +61,8 @@ private:
 // Records two channels from whatever is connected to its inputs, up to a fixed capacity. One
 // whose server has gone must end before any other JACK client of the process is opened:
 // libjack 1.9.21 crashes when it closes such a client after another opened or failed to open.
+// It opens and closes its client under the process's JACK clients' lock, as the system's output
+// does (lockJackClients): libjack may deadlock when one client opens while another closes.
 class JackRecorder {
 public:
     explicit JackRecorder(size_t capacityFrames);
