@@ -23,7 +23,6 @@
 namespace kovix::platform {
 
 class DeviceStream;
-class OutputSource;
 
 class OutputDevice : public std::enable_shared_from_this<OutputDevice> {
 public:

@@ -106,7 +106,8 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
             continue;
         }
         if (right != -left) {
-            ++foreign;
+            // The recorder connects one port after the other: a cycle may catch only the first.
+            if (checked > 0) ++foreign;
             continue;
         }
         if (!following || left != rampAt(next)) {
