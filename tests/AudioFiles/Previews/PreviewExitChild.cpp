@@ -8,8 +8,10 @@
 //   pending SONG STEM  returns with a song preview's release still pending: a stem build that
 //                      runs on while the process exits holds the song preview's last reference,
 //                      so the song preview ends on the stem queue's thread during the exit.
-//   live SONG          plays SONG as `play` does, but returns with the preview still playing: the
-//                      preview machinery closes the live stream during the exit.
+//   live SONG [ALSA]   plays SONG as `play` does, but returns with the preview still playing: the
+//                      preview machinery closes the live stream during the exit. With ALSA (a
+//                      configuration file naming ALSA's default device) it plays through PortAudio
+//                      on that device: no JACK server answers the child.
 //   open SONG          prints "ready", and after a line on stdin (the test holds the audio server
 //                      meanwhile) asks for a preview of SONG, prints "opening" and returns after
 //                      the next line, its build left waiting in the output's opening.
@@ -36,6 +38,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -88,7 +92,12 @@ int play(const std::filesystem::path& song) {
 // Made before the preview machinery, so it ends after it.
 std::shared_ptr<audio::RealtimePreview> livePreview;
 
-int live(const std::filesystem::path& song) {
+int live(const std::filesystem::path& song, const char* alsaConfiguration) {
+    if (alsaConfiguration != nullptr) {
+        setenv("JACK_DEFAULT_SERVER", ("kovix-none-" + std::to_string(getpid())).c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        setenv("ALSA_CONFIG_PATH", alsaConfiguration, 1);
+    }
     livePreview = build(song, {});
     if (!playAWhile(*livePreview)) return 3;
     std::cout << "playing" << std::endl;
@@ -169,13 +178,14 @@ int main(int argc, char** argv) {
     try {
         if (mode == "play" && argc == 3) return play(argv[2]);
         if (mode == "pending" && argc == 4) return pending(argv[2], argv[3]);
-        if (mode == "live" && argc == 3) return live(argv[2]);
+        if (mode == "live" && (argc == 3 || argc == 4))
+            return live(argv[2], argc == 4 ? argv[3] : nullptr);
         if (mode == "open" && argc == 3) return openWhileHeld(argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;
     }
-    std::fprintf(stderr, "usage: %s play SONG | pending SONG STEM | live SONG | open SONG\n",
+    std::fprintf(stderr, "usage: %s play SONG | pending SONG STEM | live SONG [ALSA] | open SONG\n",
                  argv[0]);
     return 1;
 }
