@@ -1,7 +1,5 @@
 #include "AudioOutputError.h"
 
-#include <portaudio.h>
-
 #include <charconv>
 #include <string>
 
@@ -14,31 +12,41 @@ std::string rateText(double sampleRate) {
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, sampleRate);
     return std::string(buffer, result.ptr);
 }
+
+DomainError outputError(AudioOutputErrorCode code, const std::string& description) {
+    return DomainError(std::string(outputDomain), code, description);
+}
 } // namespace
 
+DomainError outputUnreachableError() {
+    return outputError(outputUnreachable,
+                       "Die Wiedergabe konnte nicht gestartet werden, weil das Ausgabegerät "
+                       "oder der Audioserver nicht erreichbar ist. Bitte ein Ausgabegerät "
+                       "anschließen oder den Audioserver starten.");
+}
+
 DomainError noOutputAtRateError(double sampleRate) {
-    return DomainError(std::string(audioOutputDomain), paInvalidSampleRate,
+    return outputError(outputRateUnsupported,
                        "Kein Audioausgang kann Stereo mit " + rateText(sampleRate) +
                            " Hz abspielen. Bitte ein Ausgabegerät anschließen oder den "
                            "Audioserver auf diese Abtastrate stellen.");
 }
 
-DomainError audioOutputError(int code, const char* detail) {
-    return DomainError(
-        std::string(audioOutputDomain), code,
-        std::string("Die Audioausgabe konnte nicht gestartet werden (") + detail + ").");
-}
-
 DomainError outputLimitError(std::size_t sources) {
-    return DomainError(std::string(audioOutputDomain), paInsufficientMemory,
+    return outputError(outputLimitReached,
                        "Die Audioausgabe spielt höchstens " + std::to_string(sources) +
                            " Vorschauen gleichzeitig. Bitte zuerst eine andere Vorschau beenden.");
 }
 
 DomainError outputLostError() {
-    return DomainError(std::string(audioOutputDomain), paDeviceUnavailable,
-                       "Die Wiedergabe wurde abgebrochen, weil das Ausgabegerät oder der "
-                       "Audioserver nicht mehr erreichbar ist.");
+    return outputError(outputLost, "Die Wiedergabe wurde abgebrochen, weil das Ausgabegerät oder "
+                                   "der Audioserver nicht mehr erreichbar ist.");
+}
+
+DomainError audioOutputError(std::string_view domain, long code, const char* detail) {
+    return DomainError(
+        std::string(domain), code,
+        std::string("Die Audioausgabe konnte nicht gestartet werden (") + detail + ").");
 }
 
 } // namespace kovix::platform

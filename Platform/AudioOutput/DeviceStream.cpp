@@ -3,6 +3,9 @@
 #include <alsa/asoundlib.h>
 #include <jack/jack.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "AudioOutputError.h"
 #include "DenormalsOff.h"
 
@@ -11,6 +14,15 @@ namespace kovix::platform {
 namespace {
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void quietJack(const char*) {}
+
+// libjack ends a client's notification thread with pthread_cancel. One cancelled while glibc
+// loads its message catalog (the first strerror in a translated locale: libjack's error paths
+// call it when the server goes) leaves glibc's locale locks held for ever, and every later
+// strerror, and the process's exit, waits on them. Loaded here first, on a thread nobody cancels,
+// the catalog leaves libjack's threads only the lookup.
+void loadErrorTexts() {
+    static_cast<void>(std::strerror(ENOENT));
+}
 } // namespace
 
 void quietAudioLibraries() {
@@ -25,12 +37,13 @@ void DeviceStream::render(float* const* channels, uint32_t frames) noexcept {
 }
 
 std::unique_ptr<DeviceStream> openDeviceStream(double sourceRate) {
+    loadErrorTexts();
     quietAudioLibraries();
     if (auto stream = openJackStream()) return stream;
     if (auto stream = openPortAudioStream(sourceRate)) return stream;
     quietAudioLibraries(); // PortAudio's JACK host installed handlers of its own
     if (auto stream = openJackStream()) return stream;
-    throw noOutputAtRateError(sourceRate);
+    throw outputUnreachableError();
 }
 
 } // namespace kovix::platform

@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "OutputMix.h"
+#include "ServerLock.h"
 
 namespace kovix::platform {
 
@@ -50,18 +51,21 @@ private:
 
 // Opens a stream for a first source at sourceRate: on a JACK server when one answers, at the
 // server's rate; otherwise PortAudio's default output at sourceRate where a device offers it,
-// else at the device's own rate. Throws DomainError (AudioOutputError.h).
+// else at the device's own rate. Throws DomainError (AudioOutputError.h): outputUnreachableError
+// when neither a server nor a device answers, noOutputAtRateError only when devices exist.
 std::unique_ptr<DeviceStream> openDeviceStream(double sourceRate);
 
 // The two kinds; the first gives nothing when no JACK server answers, the second nothing when
-// PortAudio found a JACK server after all (one that started meanwhile).
+// PortAudio finds no stereo output device, or a JACK server after all (one that started
+// meanwhile).
 std::unique_ptr<DeviceStream> openJackStream();
 std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate);
 
 // Held while a JACK client of the process is opened or closed, PortAudio's device scan included
 // (it asks JACK); taking it first waits until every client whose server has gone is closed
-// (JackStream.cpp says why). Throws DomainError when one does not close within two seconds.
-std::unique_lock<std::mutex> lockJackClients();
+// (JackStream.cpp says why). Throws outputUnreachableError when the lock or such a client is
+// still held after two seconds (a server that hangs holds every call into it).
+std::unique_lock<ServerLock> lockJackClients();
 
 // ALSA and JACK report every device they probe on stderr (about 180 lines on a machine without
 // a sound card); the system keeps the terminal quiet. Called before either library is used.

@@ -6,14 +6,14 @@
 // the process was opened, or failed to open (and a dead client closed after a new one connected
 // may close that one instead). So every opening and closing of a JACK client in the process,
 // PortAudio's device scan included, holds one lock, and opening first waits until every client
-// whose server has gone is closed.
+// whose server has gone is closed. A server that hangs (stopped with SIGSTOP) sends no shutdown
+// notice and holds every call into it, and with it this lock: an opening waits for the lock and
+// the dead clients at most kOrphanWait.
 
 #include <jack/jack.h>
-#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <semaphore>
 #include <system_error>
@@ -21,6 +21,7 @@
 
 #include "AudioOutputError.h"
 #include "DeviceStream.h"
+#include "ServerLock.h"
 
 namespace kovix::platform {
 
@@ -29,14 +30,19 @@ namespace {
 constexpr std::chrono::seconds kOrphanWait{2};
 
 struct JackClients {
-    std::mutex mutex; // held while a client is opened or closed
-    std::condition_variable orphanClosed;
+    ServerLock lock; // held while a client is opened or closed
     std::atomic<int> orphans{0}; // clients whose server has gone, not closed yet
 };
 
+// Never destroyed: a stream may still close on a thread that its closer abandoned
+// (OutputDevice::closeWait), while the process exits and after every static has ended.
 JackClients& jackClients() {
-    static JackClients clients;
-    return clients;
+    static auto* const clients = new JackClients;
+    return *clients;
+}
+
+DomainError jackError() {
+    return audioOutputError(jackDomain, JackFailure, "JACK");
 }
 
 class JackStream final : public DeviceStream {
@@ -54,7 +60,7 @@ public:
             jack_set_process_callback(client_, &JackStream::cycle, this) != 0 ||
             jack_activate(client_) != 0) {
             jack_client_close(client_);
-            throw audioOutputError(paDeviceUnavailable, "JACK");
+            throw jackError();
         }
         connectToPlayback();
         try {
@@ -64,7 +70,7 @@ public:
             });
         } catch (const std::system_error&) {
             jack_client_close(client_);
-            throw audioOutputError(paDeviceUnavailable, "JACK");
+            throw jackError();
         }
     }
     ~JackStream() override { close(); }
@@ -91,16 +97,14 @@ private:
         jack_free(playback);
     }
 
+    // Waits for the lock without bound: this thread is the one a close may abandon.
     void closeClient() noexcept {
         JackClients& clients = jackClients();
-        {
-            const std::lock_guard lock(clients.mutex);
-            stopped_.store(true);
-            jack_deactivate(client_); // no cycle runs after it
-            jack_client_close(client_);
-            if (gone_.load()) clients.orphans.fetch_sub(1);
-        }
-        clients.orphanClosed.notify_all();
+        const std::lock_guard lock(clients.lock);
+        stopped_.store(true);
+        jack_deactivate(client_); // no cycle runs after it
+        jack_client_close(client_);
+        if (gone_.load()) clients.orphans.fetch_sub(1);
     }
 
     // Real-time thread.
@@ -132,13 +136,11 @@ private:
 
 } // namespace
 
-std::unique_lock<std::mutex> lockJackClients() {
+std::unique_lock<ServerLock> lockJackClients() {
     JackClients& clients = jackClients();
-    std::unique_lock lock(clients.mutex);
-    if (!clients.orphanClosed.wait_for(lock, kOrphanWait,
-                                       [&] { return clients.orphans.load() == 0; }))
-        throw audioOutputError(paDeviceUnavailable, "JACK");
-    return lock;
+    if (!clients.lock.tryLockFor(kOrphanWait, [&] { return clients.orphans.load() == 0; }))
+        throw outputUnreachableError();
+    return std::unique_lock(clients.lock, std::adopt_lock);
 }
 
 std::unique_ptr<DeviceStream> openJackStream() {

@@ -1,5 +1,6 @@
 #include "OutputDevice.h"
 
+#include <exception>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -40,6 +41,11 @@ std::shared_ptr<DeviceStream> shared(std::unique_ptr<DeviceStream> stream) {
 
 } // namespace
 
+struct OutputDevice::Playing {
+    std::shared_ptr<DeviceStream> stream;
+    std::unique_ptr<OutputSource> source;
+};
+
 class OutputDevice::Output final : public AudioOutput {
 public:
     explicit Output(std::shared_ptr<OutputDevice> device) : device_(std::move(device)) {}
@@ -48,24 +54,10 @@ public:
     ~Output() override { stop(); }
 
     void start(double sampleRate, RenderCallback render) override {
-        std::shared_ptr<DeviceStream> stream;
-        std::unique_ptr<OutputSource> source;
-        {
-            const std::lock_guard lock(device_->mutex_);
-            stream = device_->sharedStream(sampleRate);
-            try {
-                source = std::make_unique<OutputSource>(std::move(render), sampleRate,
-                                                        stream->rate());
-                if (!stream->mix().add(source.get())) throw outputLimitError(OutputMix::capacity);
-            } catch (...) {
-                source.reset(); // the callback ends here
-                device_->releaseIfUnused(stream);
-                throw;
-            }
-        }
+        Playing playing = device_->play(sampleRate, std::move(render));
         const std::lock_guard lock(mutex_);
-        stream_ = std::move(stream);
-        source_ = std::move(source);
+        stream_ = std::move(playing.stream);
+        source_ = std::move(playing.source);
     }
 
     void stop() noexcept override {
@@ -107,14 +99,53 @@ void OutputDevice::close() noexcept {
         closed_ = true;
         ending = std::move(stream_);
     }
+    opened_.notify_all();
     if (ending) closeWithin(std::move(ending), closeWait);
 }
 
-std::shared_ptr<DeviceStream> OutputDevice::sharedStream(double sourceRate) {
+OutputDevice::Playing OutputDevice::play(double sourceRate, RenderCallback render) {
+    // Declared before the lock, so that a last holder ends its stream after the lock.
+    std::shared_ptr<DeviceStream> lost, opened;
+    Playing playing;
+    std::unique_lock lock(mutex_);
+    if (!opened_.wait_for(lock, openWait, [&] { return !opening_ || closed_; }))
+        throw outputUnreachableError(); // the other opening hangs in the server
     if (closed_) throw outputLostError();
-    if (stream_ && !stream_->running()) stream_.reset(); // its outputs still hold it
-    if (!stream_) stream_ = shared(openDeviceStream(sourceRate));
-    return stream_;
+    if (stream_ && !stream_->running()) lost = std::move(stream_); // its outputs still hold it
+    if (!stream_) {
+        opened = openStream(lock, sourceRate);
+        if (closed_) throw outputLostError();
+        stream_ = opened;
+    }
+    playing.stream = stream_;
+    try {
+        playing.source =
+            std::make_unique<OutputSource>(std::move(render), sourceRate, stream_->rate());
+        if (!stream_->mix().add(playing.source.get())) throw outputLimitError(OutputMix::capacity);
+    } catch (...) {
+        playing.source.reset(); // the callback ends here
+        releaseIfUnused(playing.stream);
+        throw;
+    }
+    return playing;
+}
+
+std::shared_ptr<DeviceStream> OutputDevice::openStream(std::unique_lock<std::mutex>& lock,
+                                                       double sourceRate) {
+    opening_ = true;
+    lock.unlock();
+    std::unique_ptr<DeviceStream> stream;
+    std::exception_ptr failure;
+    try {
+        stream = openDeviceStream(sourceRate);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    lock.lock();
+    opening_ = false;
+    opened_.notify_all();
+    if (failure) std::rethrow_exception(failure);
+    return shared(std::move(stream));
 }
 
 void OutputDevice::releaseIfUnused(const std::shared_ptr<DeviceStream>& stream) noexcept {

@@ -1,8 +1,8 @@
 // PortAudio's output where no JACK server answers: one stream of two deinterleaved float
 // channels. It runs at the first source's rate where a device offers it (the default device
 // first), so that source plays bit-exact; otherwise at the device's own rate, and every source
-// at another rate is converted in the callback. Only a machine without any stereo output
-// refuses.
+// at another rate is converted in the callback. A machine without any stereo output gives no
+// stream; devices that take neither rate refuse with the rate error.
 //
 // PortAudio's control functions are not thread-safe and belong to the whole process, so every
 // call but the activity check is made under one process-wide lock. Opening takes it with a
@@ -11,12 +11,12 @@
 #include <portaudio.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 
 #include "AudioOutputError.h"
 #include "DeviceStream.h"
+#include "ServerLock.h"
 
 namespace kovix::platform {
 
@@ -25,39 +25,12 @@ namespace {
 constexpr int kChannels = 2;
 constexpr std::chrono::seconds kLockWait{2};
 
-// The process-wide lock around PortAudio's control functions. A flag under a mutex rather than a
-// timed mutex, whose bounded wait ThreadSanitizer cannot follow.
-class PortAudioLock {
-public:
-    // False when another holder kept it for all of `wait`.
-    bool lock(std::chrono::nanoseconds wait) {
-        std::unique_lock guard(mutex_);
-        if (!freed_.wait_for(guard, wait, [&] { return !held_; })) return false;
-        held_ = true;
-        return true;
-    }
-    void lock() {
-        std::unique_lock guard(mutex_);
-        freed_.wait(guard, [&] { return !held_; });
-        held_ = true;
-    }
-    void unlock() {
-        {
-            const std::lock_guard guard(mutex_);
-            held_ = false;
-        }
-        freed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable freed_;
-    bool held_ = false;
-};
-
-PortAudioLock& portAudioLock() {
-    static PortAudioLock lock;
-    return lock;
+// The lock around PortAudio's control functions. Never destroyed: a stream may still close on a
+// thread that its closer abandoned (OutputDevice::closeWait), while the process exits and after
+// every static has ended.
+ServerLock& portAudioLock() {
+    static auto* const lock = new ServerLock;
+    return *lock;
 }
 
 std::optional<PaStreamParameters> outputParameters(PaDeviceIndex device,
@@ -70,6 +43,15 @@ std::optional<PaStreamParameters> outputParameters(PaDeviceIndex device,
         paFormatIsSupported)
         return std::nullopt;
     return parameters;
+}
+
+bool anyStereoOutput() {
+    const PaDeviceIndex count = Pa_GetDeviceCount();
+    for (PaDeviceIndex device = 0; device < count; ++device) {
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
+        if (info != nullptr && info->maxOutputChannels >= kChannels) return true;
+    }
+    return false;
 }
 
 // The default output device first, then the others; rate: none asks for the device's own.
@@ -87,7 +69,7 @@ std::optional<PaStreamParameters> firstOutput(std::optional<double> rate) {
 }
 
 void check(PaError error) {
-    if (error != paNoError) throw audioOutputError(error, Pa_GetErrorText(error));
+    if (error != paNoError) throw audioOutputError(portAudioDomain, error, Pa_GetErrorText(error));
 }
 
 class PortAudioStream final : public DeviceStream {
@@ -116,7 +98,8 @@ public:
         return handle && stream_ != nullptr && Pa_IsStreamActive(stream_) == 1;
     }
 
-    // Returns only after the last callback has finished.
+    // Returns only after the last callback has finished. Waits for the lock without bound: the
+    // caller closes on a thread it may abandon.
     void close() noexcept override {
         const std::lock_guard handle(handle_);
         if (!initialised_) return;
@@ -153,8 +136,7 @@ private:
 
 std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate) {
     // An earlier stream whose device went away may be closing for ever.
-    if (!portAudioLock().lock(kLockWait))
-        throw audioOutputError(paDeviceUnavailable, Pa_GetErrorText(paDeviceUnavailable));
+    if (!portAudioLock().tryLockFor(kLockWait)) throw outputUnreachableError();
     const std::lock_guard lock(portAudioLock(), std::adopt_lock);
     {
         const auto jack = lockJackClients(); // the scan opens a JACK client
@@ -172,7 +154,9 @@ std::unique_ptr<DeviceStream> openPortAudioStream(double sourceRate) {
         if (parameters) rate = Pa_GetDeviceInfo(parameters->device)->defaultSampleRate;
     }
     if (!parameters) {
+        const bool devices = anyStereoOutput();
         Pa_Terminate();
+        if (!devices) return nullptr;
         throw noOutputAtRateError(sourceRate);
     }
     auto stream = std::make_unique<PortAudioStream>(rate);

@@ -6,7 +6,9 @@
 // within a bounded wait), then the device (its stream closes, within a bounded wait). Previews
 // keep the queue they use, and outputs their device, so a preview that ends later, on whatever
 // thread lets it go last, still finds both: work a closed queue is given is dropped where it is
-// given, which stops the output there.
+// given, which stops the output there. The process-wide locks the device's streams take (JACK's
+// clients, PortAudio) are never destroyed: a close that the device abandoned after its bounded
+// wait may still take them while the process exits, after this has ended.
 #pragma once
 
 #include "AudioOutput.h"

@@ -10,7 +10,7 @@
 // Errors of the build, delivered as the result's error: those of AudioFiles::open, the
 // "KOVIXMaster.Cache" code 1 error for an empty file or one longer than 67,108,864 frames,
 // MasterError(allocation), MasterError(unsupported) when fewer frames decode than the file
-// states, read errors, the output's start error (a DomainError of the domain "PortAudio"), and
+// states, read errors, the output's start error (a DomainError, AudioOutputError.h), and
 // platform::Cancelled for a cancelled build. Nothing else fails.
 #pragma once
 

@@ -7,7 +7,7 @@
 // reached through cache().
 //
 // Errors of the build, delivered as the result's error: every error of the StemAudioCache
-// constructor, and the output's start error (a DomainError of the domain "PortAudio").
+// constructor, and the output's start error (a DomainError, AudioOutputError.h).
 #pragma once
 
 #include "PreviewSupport.h"

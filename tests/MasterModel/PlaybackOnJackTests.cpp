@@ -136,7 +136,7 @@ TEST_F(PlaybackOnJack, WhenTheServerGoesPlaybackStopsWithAnErrorAndPlaysAgainOnc
         ASSERT_TRUE(handOver.settle([&] { return !model->startingPlayback(); }));
         if (model->playing() == PreviewState::stopped) {
             EXPECT_EQ(model->error(),
-                      QString::fromUtf8(platform::noOutputAtRateError(48000).what()));
+                      QString::fromUtf8(platform::outputUnreachableError().what()));
         }
         model->stop(); // a sound card may have taken it meanwhile
         server.start();

@@ -8,6 +8,9 @@
 
 #include <fcntl.h>
 
+#include "DeviceStream.h"
+#include "DomainError.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -85,6 +88,7 @@ JackDummyServer::~JackDummyServer() {
 
 void JackDummyServer::stop(int signal) {
     kill(pid_, signal);
+    kill(pid_, SIGCONT); // a held server takes the signal only once it goes on
     waitFor(pid_);
     pid_ = -1;
     killed_ = signal == SIGKILL;
@@ -102,7 +106,16 @@ void JackDummyServer::stop(int signal) {
     }
 }
 
+JackDummyServer::Hold::Hold(pid_t pid) : pid_(pid) {
+    kill(pid_, SIGSTOP);
+}
+
+JackDummyServer::Hold::~Hold() {
+    kill(pid_, SIGCONT);
+}
+
 JackRecorder::JackRecorder(size_t capacityFrames) : left_(capacityFrames), right_(capacityFrames) {
+    const auto clients = platform::lockJackClients();
     client_ = jack_client_open("kovix-recorder", JackNoStartServer, nullptr);
     if (client_ == nullptr) throw std::runtime_error("cannot open the recording client");
     inputs_[0] =
@@ -118,6 +131,12 @@ JackRecorder::JackRecorder(size_t capacityFrames) : left_(capacityFrames), right
 }
 
 JackRecorder::~JackRecorder() {
+    std::unique_lock<platform::ServerLock> clients;
+    try {
+        clients = platform::lockJackClients();
+    } catch (const platform::DomainError&) {
+        // A client of the system's output hangs: closing is all that is left to do.
+    }
     jack_deactivate(client_);
     jack_client_close(client_);
 }

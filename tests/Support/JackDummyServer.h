@@ -37,6 +37,20 @@ public:
     // clients can connect; throws std::runtime_error.
     void start();
 
+    // Holds the server stopped (SIGSTOP), as a server that hangs: it answers no call and sends
+    // no shutdown notice. It goes on (SIGCONT) when the hold ends, also when a test fails.
+    class Hold {
+    public:
+        explicit Hold(pid_t pid);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        pid_t pid_;
+    };
+    [[nodiscard]] Hold freeze() const { return Hold(pid_); }
+
 private:
     std::string name_;
     unsigned sampleRate_, periodFrames_;
@@ -47,6 +61,8 @@ private:
 // Records two channels from whatever is connected to its inputs, up to a fixed capacity. One
 // whose server has gone must end before any other JACK client of the process is opened:
 // libjack 1.9.21 crashes when it closes such a client after another opened or failed to open.
+// It opens and closes its client under the process's JACK clients' lock, as the system's output
+// does (lockJackClients): libjack may deadlock when one client opens while another closes.
 class JackRecorder {
 public:
     explicit JackRecorder(size_t capacityFrames);

@@ -8,6 +8,13 @@
 //   pending SONG STEM  returns with a song preview's release still pending: a stem build that
 //                      runs on while the process exits holds the song preview's last reference,
 //                      so the song preview ends on the stem queue's thread during the exit.
+//   live SONG [ALSA]   plays SONG as `play` does, but returns with the preview still playing: the
+//                      preview machinery closes the live stream during the exit. With ALSA (a
+//                      configuration file naming ALSA's default device) it plays through PortAudio
+//                      on that device: no JACK server answers the child.
+//   open SONG          prints "ready", and after a line on stdin (the test holds the audio server
+//                      meanwhile) asks for a preview of SONG, prints "opening" and returns after
+//                      the next line, its build left waiting in the output's opening.
 //
 // Exit status 0 when all went as described; a sanitizer's report or a hang is the test's failure.
 #include "AudioAsset.h"
@@ -32,6 +39,8 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace kovix;
@@ -55,18 +64,56 @@ std::shared_ptr<audio::RealtimePreview> build(const std::filesystem::path& song,
     return preview;
 }
 
-int play(const std::filesystem::path& song) {
-    auto preview = build(song, {});
-    preview->play();
+// Plays the preview until it has played a fifth of a second; false when it never got there.
+bool playAWhile(audio::RealtimePreview& preview) {
+    preview.play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (preview->position() < 0.2) {
-        if (std::chrono::steady_clock::now() > deadline) return 3;
+    while (preview.position() < 0.2) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    std::cout << "playing" << std::endl;
+    return true;
+}
+
+void awaitLine() {
     std::string line;
     std::getline(std::cin, line);
+}
+
+int play(const std::filesystem::path& song) {
+    auto preview = build(song, {});
+    if (!playAWhile(*preview)) return 3;
+    std::cout << "playing" << std::endl;
+    awaitLine();
     preview.reset();
+    return 0;
+}
+
+// Made before the preview machinery, so it ends after it.
+std::shared_ptr<audio::RealtimePreview> livePreview;
+
+int live(const std::filesystem::path& song, const char* alsaConfiguration) {
+    if (alsaConfiguration != nullptr) {
+        setenv("JACK_DEFAULT_SERVER", ("kovix-none-" + std::to_string(getpid())).c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        setenv("ALSA_CONFIG_PATH", alsaConfiguration, 1);
+    }
+    livePreview = build(song, {});
+    if (!playAWhile(*livePreview)) return 3;
+    std::cout << "playing" << std::endl;
+    awaitLine();
+    return 0;
+}
+
+int openWhileHeld(const std::filesystem::path& song) {
+    std::cout << "ready" << std::endl;
+    awaitLine();
+    audio::PreviewEnvironment environment;
+    environment.deliver = mainThread().executor();
+    audio::RealtimePreview::create(
+        song, [](audio::PreviewResult<audio::RealtimePreview>) {}, environment);
+    std::cout << "opening" << std::endl;
+    awaitLine();
     return 0;
 }
 
@@ -131,10 +178,14 @@ int main(int argc, char** argv) {
     try {
         if (mode == "play" && argc == 3) return play(argv[2]);
         if (mode == "pending" && argc == 4) return pending(argv[2], argv[3]);
+        if (mode == "live" && (argc == 3 || argc == 4))
+            return live(argv[2], argc == 4 ? argv[3] : nullptr);
+        if (mode == "open" && argc == 3) return openWhileHeld(argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 2;
     }
-    std::fprintf(stderr, "usage: %s play SONG | pending SONG STEM\n", argv[0]);
+    std::fprintf(stderr, "usage: %s play SONG | pending SONG STEM | live SONG [ALSA] | open SONG\n",
+                 argv[0]);
     return 1;
 }

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -129,6 +130,61 @@ TEST(PreviewExitOnJack, TheProcessEndsWithinTwoSecondsOfItsServerGoing) {
         child.writeLine("quit");
         expectCleanExit(child.waitForExit(2s));
         server.start();
+    }
+}
+
+// A preview still plays when the process exits, on the JACK server or through PortAudio (on
+// ALSA's null device): the preview machinery closes the live stream during the exit, and the
+// process ends cleanly.
+TEST(PreviewExitOnJack, AProcessThatExitsWhileAPreviewPlaysEndsCleanly) {
+    JackDummyServer server(48000, 256);
+    FixtureFolder folder;
+    soxSynth(folder / "song.wav", "-r 48000 -c 2 -b 16", "30 sine 440");
+    const std::string alsa = (folder / "alsa.conf").string();
+    {
+        FILE* file = std::fopen(alsa.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("pcm.!default { type null }\n", file);
+        std::fclose(file);
+    }
+    const std::vector<std::vector<std::string>> rows = {
+        {"live", (folder / "song.wav").string()},
+        {"live", (folder / "song.wav").string(), alsa},
+    };
+    for (const auto& arguments : rows) {
+        SCOPED_TRACE(arguments.size() == 2 ? "JACK" : "PortAudio");
+        Child child(arguments);
+        ASSERT_EQ(child.readLine(60s), "playing");
+        child.writeLine("quit");
+        expectCleanExit(child.waitForExit(10s));
+    }
+}
+
+// A server that hangs (stopped with SIGSTOP) answers no call and sends no shutdown notice: the
+// process still ends, whether its preview was playing when the server stopped or was opening
+// its output.
+TEST(PreviewExitOnJack, TheProcessEndsWhileItsServerHangs) {
+    JackDummyServer server(48000, 256);
+    FixtureFolder folder;
+    soxSynth(folder / "song.wav", "-r 48000 -c 2 -b 16", "1 sine 440");
+    {
+        SCOPED_TRACE("playing");
+        Child child({"play", (folder / "song.wav").string()});
+        ASSERT_EQ(child.readLine(60s), "playing");
+        const auto hold = server.freeze();
+        child.writeLine("quit");
+        expectCleanExit(child.waitForExit(10s));
+    }
+    {
+        SCOPED_TRACE("opening");
+        Child child({"open", (folder / "song.wav").string()});
+        ASSERT_EQ(child.readLine(60s), "ready");
+        const auto hold = server.freeze();
+        child.writeLine("open");
+        ASSERT_EQ(child.readLine(10s), "opening");
+        std::this_thread::sleep_for(500ms); // its build reaches the output's opening
+        child.writeLine("quit");
+        expectCleanExit(child.waitForExit(10s));
     }
 }
 

@@ -5,7 +5,6 @@
 // also goes away under a playing output, and the shared stream refuses what it cannot play.
 
 #include <gtest/gtest.h>
-#include <portaudio.h>
 
 #include <atomic>
 #include <chrono>
@@ -14,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,7 +106,8 @@ TEST_F(JackOutput, PlaysInRealTimeAndDeliversEverySample) {
             continue;
         }
         if (right != -left) {
-            ++foreign;
+            // The recorder connects one port after the other: a cycle may catch only the first.
+            if (checked > 0) ++foreign;
             continue;
         }
         if (!following || left != rampAt(next)) {
@@ -188,9 +190,7 @@ TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
         output->start(44100, [](float* const*, uint32_t, uint32_t, bool&) { return 0; });
         output->stop();
     } catch (const platform::DomainError& error) { // no sound card here: the system's own words
-        EXPECT_NE(std::string(error.what()).find("Kein Audioausgang kann Stereo"),
-                  std::string::npos)
-            << error.what();
+        EXPECT_STREQ(error.what(), platform::outputUnreachableError().what());
     }
     std::fflush(stderr);
     dup2(saved, 2);
@@ -202,21 +202,44 @@ TEST(QuietDeviceScan, FindingNoOutputPrintsNothing) {
     EXPECT_EQ(printed, "");
 }
 
-// Where no JACK server answers, the output is PortAudio's default device: here ALSA's null
-// device, named by a configuration of the test's own, which plays far faster than real time.
-// Two outputs share its stream; the last stop ends PortAudio, and a new start begins it again.
-TEST(PortAudioOutput, PlaysOnTheDefaultDeviceWhenNoJackServerAnswers) {
-    const ScopedVariable server("JACK_DEFAULT_SERVER", "kovix-none-" + std::to_string(getpid()));
-    const ScopedVariable noStart("JACK_NO_START_SERVER", "1");
-    const std::string configuration =
-        testing::TempDir() + "kovix-alsa-null-" + std::to_string(getpid()) + ".conf";
-    {
-        FILE* file = std::fopen(configuration.c_str(), "w");
-        ASSERT_NE(file, nullptr);
+// No JACK server answers (a name no server has) and none is started for it.
+struct NoJackServer {
+    ScopedVariable server{"JACK_DEFAULT_SERVER", "kovix-none-" + std::to_string(getpid())};
+    ScopedVariable noStart{"JACK_NO_START_SERVER", "1"};
+};
+
+// ALSA's default device is its null device, named by a configuration of the test's own; it
+// plays far faster than real time. The configuration goes with the object.
+class AlsaNullDevice {
+public:
+    AlsaNullDevice() {
+        FILE* file = std::fopen(path_.c_str(), "w");
+        if (file == nullptr) throw std::runtime_error("cannot write " + path_);
         std::fputs("pcm.!default { type null }\n", file);
         std::fclose(file);
     }
-    const ScopedVariable alsa("ALSA_CONFIG_PATH", configuration);
+    ~AlsaNullDevice() { std::remove(path_.c_str()); }
+    AlsaNullDevice(const AlsaNullDevice&) = delete;
+    AlsaNullDevice& operator=(const AlsaNullDevice&) = delete;
+
+private:
+    std::string path_ =
+        testing::TempDir() + "kovix-alsa-null-" + std::to_string(getpid()) + ".conf";
+    ScopedVariable alsa_{"ALSA_CONFIG_PATH", path_};
+};
+
+// PortAudio's output on ALSA's null device, no JACK server answering.
+struct NullDeviceAlone {
+    NoJackServer noServer;
+    AlsaNullDevice alsa;
+};
+
+// Where no JACK server answers, the output is PortAudio's default device: here ALSA's null
+// device. Two outputs share its stream; the last stop ends PortAudio, and a new start begins it
+// again.
+TEST(PortAudioOutput, PlaysOnTheDefaultDeviceWhenNoJackServerAnswers) {
+    const NoJackServer noServer;
+    const AlsaNullDevice alsa;
     auto device = std::make_shared<platform::OutputDevice>();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -234,7 +257,49 @@ TEST(PortAudioOutput, PlaysOnTheDefaultDeviceWhenNoJackServerAnswers) {
         EXPECT_EQ(first.frames.load(), played) << "a stopped output is never called again";
         two->stop();
     }
-    std::remove(configuration.c_str());
+}
+
+// What a start says when it cannot play: that nothing can be reached when neither an audio
+// server nor an output device answers (none was there, or the server just went), and the rate
+// only when an output exists but takes the source's rate neither directly nor converted.
+TEST(StartRefusalsWithJack, SayWhetherNothingAnswersOrTheOutputRefusesTheRate) {
+    struct Row {
+        const char* name;
+        std::function<std::shared_ptr<void>()> setUp; // what the row's start meets
+        double sourceRate;
+        bool unreachable; // else: the rate is refused
+    };
+    const auto server = [](bool stopped) {
+        auto running = std::make_shared<JackDummyServer>(kRate, 256);
+        if (stopped) running->stop(SIGTERM);
+        return running;
+    };
+    const std::vector<Row> rows = {
+        {"no audio server, no sound card", [] { return std::make_shared<NoJackServer>(); },
+         44100, true},
+        {"the JACK server stopped", [&] { return server(true); }, 44100, true},
+        {"a JACK server at 48 kHz, a source at 44100.5 Hz", [&] { return server(false); },
+         44100.5, false},
+        {"ALSA's null device, a source at 1000000.5 Hz",
+         [] { return std::make_shared<NullDeviceAlone>(); }, 1000000.5, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto context = row.setUp();
+        auto output = std::make_shared<platform::OutputDevice>()->makeOutput();
+        try {
+            output->start(row.sourceRate, [](float* const*, uint32_t, uint32_t, bool&) { return 0; });
+            ADD_FAILURE() << "the start played";
+            output->stop();
+        } catch (const platform::DomainError& error) {
+            const platform::DomainError expected = row.unreachable
+                                                       ? platform::outputUnreachableError()
+                                                       : platform::noOutputAtRateError(row.sourceRate);
+            EXPECT_STREQ(error.what(), expected.what());
+            EXPECT_EQ(error.domain(), platform::outputDomain);
+            EXPECT_EQ(error.code(), expected.code());
+        }
+    }
 }
 
 // Servers at rates far from the song's: the song plays, at its pitch.
@@ -279,7 +344,7 @@ TEST_F(JackOutput, AServerThatGoesLosesItsOutputAndANewOnePlaysWhenItIsBack) {
             meanwhile->start(kRate, meanwhileSource.callback());
             meanwhile->stop();
         } catch (const platform::DomainError& error) {
-            EXPECT_STREQ(error.what(), platform::noOutputAtRateError(kRate).what());
+            EXPECT_STREQ(error.what(), platform::outputUnreachableError().what());
         }
         const auto stopping = clock_type::now();
         output->stop();
@@ -287,18 +352,99 @@ TEST_F(JackOutput, AServerThatGoesLosesItsOutputAndANewOnePlaysWhenItIsBack) {
         EXPECT_FALSE(output->lost()) << "a stopped output plays on no device";
 
         server.start();
+        // The recorder counts from its own start: made after the output's, however long that
+        // took on a loaded machine.
         RampSource source;
-        JackRecorder recorder(kRate);
         auto again = device->makeOutput();
         again->start(kRate, source.callback());
+        JackRecorder recorder(kRate);
         ASSERT_EQ(recorder.connectFrom(kClient), 2);
-        EXPECT_TRUE(waitUntil([&] { return recorder.frames() > kRate / 4; }));
+        const auto loudest = [&] {
+            float peak = 0;
+            for (std::size_t i = 0; i < recorder.frames(); ++i)
+                peak = std::max(peak, std::abs(recorder.left()[i]));
+            return peak;
+        };
+        EXPECT_TRUE(waitUntil([&] { return loudest() > 0.5f; }))
+            << "the ramp reached the restarted server";
         again->stop();
-        float loudest = 0;
-        for (std::size_t i = 0; i < recorder.frames(); ++i)
-            loudest = std::max(loudest, std::abs(recorder.left()[i]));
-        EXPECT_GT(loudest, 0.5f) << "the ramp reached the restarted server";
     }
+}
+
+// A step run on a thread of its own, timed; a step that hangs on a held server ends once the
+// server goes on (the end of the object waits for it then).
+class TimedStep {
+public:
+    explicit TimedStep(std::function<void()> step)
+        : done_(std::async(std::launch::async, [step = std::move(step)] {
+              const auto began = clock_type::now();
+              step();
+              return clock_type::now() - began;
+          })) {}
+    // How long the step took; nothing when it is still running after `bound`.
+    std::optional<clock_type::duration> within(std::chrono::milliseconds bound) {
+        if (done_.wait_for(bound) != std::future_status::ready) return std::nullopt;
+        return done_.get();
+    }
+
+private:
+    std::future<clock_type::duration> done_;
+};
+
+// The system's error of a start, or nothing when it started.
+std::optional<platform::DomainError> startError(platform::AudioOutput& output,
+                                                RampSource& source) {
+    try {
+        output.start(kRate, source.callback());
+    } catch (const platform::DomainError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+// A server that hangs (stopped with SIGSTOP) sends no shutdown notice and holds every call into
+// it: here the opening of the stream for a first start. Nothing waits for that call without
+// bound: a second start on the device gives up after openWait, a start on another device after
+// the JACK clients' wait (two seconds), both with the unreachable text, and the device's end
+// returns at once. Once the server goes on, the held start finds its device ended.
+TEST_F(JackOutput, AServerThatHangsHoldsNoStartOrEndWithoutBound) {
+    RampSource heldSource, secondSource, elsewhereSource;
+    auto held = device->makeOutput();
+    auto second = device->makeOutput();
+    auto elsewhere = std::make_shared<platform::OutputDevice>()->makeOutput();
+    std::optional<platform::DomainError> heldError, secondError, elsewhereError;
+    std::optional<TimedStep> heldStart, secondStart, elsewhereStart, end;
+    {
+        const auto hold = server.freeze();
+        heldStart.emplace([&] { heldError = startError(*held, heldSource); });
+        std::this_thread::sleep_for(300ms); // it waits inside the server's open now
+        secondStart.emplace([&] { secondError = startError(*second, secondSource); });
+        elsewhereStart.emplace([&] { elsewhereError = startError(*elsewhere, elsewhereSource); });
+
+        const auto secondTook = secondStart->within(platform::OutputDevice::openWait + 1s);
+        ASSERT_TRUE(secondTook) << "a second start waits on the held opening";
+        EXPECT_GT(*secondTook, platform::OutputDevice::openWait - 100ms);
+        ASSERT_TRUE(secondError);
+        EXPECT_STREQ(secondError->what(), platform::outputUnreachableError().what());
+
+        const auto elsewhereTook = elsewhereStart->within(3s);
+        ASSERT_TRUE(elsewhereTook) << "a start on another device waits on the held JACK clients";
+        ASSERT_TRUE(elsewhereError);
+        EXPECT_STREQ(elsewhereError->what(), platform::outputUnreachableError().what());
+
+        end.emplace([&] { device->close(); });
+        const auto endTook = end->within(platform::OutputDevice::closeWait + 500ms);
+        ASSERT_TRUE(endTook) << "the device's end waits on the held opening";
+        EXPECT_LT(*endTook, 100ms) << "nothing was open to close";
+        ASSERT_FALSE(heldStart->within(0ms)) << "the server answered while held";
+    }
+    ASSERT_TRUE(heldStart->within(10s)) << "the held start never returned";
+    ASSERT_TRUE(heldError) << "a start on an ended device";
+    EXPECT_STREQ(heldError->what(), platform::outputLostError().what());
+    EXPECT_FALSE(held->lost());
+    JackRecorder recorder(kRate);
+    EXPECT_TRUE(waitUntil([&] { return recorder.outputPorts(kClient).empty(); }))
+        << "the client the held start opened stays";
 }
 
 // The shared stream refuses what it cannot play, keeps nothing of a refused start (its callback
@@ -321,8 +467,8 @@ TEST_F(JackOutput, RefusedStartsKeepNothingAndTheOthersPlayOn) {
 
     const auto oddRate = refusal(44100.5);
     ASSERT_TRUE(oddRate) << "a rate that is not a whole number plays nowhere";
-    EXPECT_EQ(oddRate->domain(), platform::audioOutputDomain);
-    EXPECT_EQ(oddRate->code(), paInvalidSampleRate);
+    EXPECT_EQ(oddRate->domain(), platform::outputDomain);
+    EXPECT_EQ(oddRate->code(), platform::outputRateUnsupported);
     EXPECT_STREQ(oddRate->what(), platform::noOutputAtRateError(44100.5).what());
     EXPECT_EQ(held.use_count(), 2) << "the refused start keeps no copy of the callback";
     EXPECT_TRUE(recorder.outputPorts(kClient).empty()) << "the stream opened for it closed";
@@ -336,8 +482,8 @@ TEST_F(JackOutput, RefusedStartsKeepNothingAndTheOthersPlayOn) {
     }
     const auto ninth = refusal(kRate);
     ASSERT_TRUE(ninth) << "the mix holds eight sources";
-    EXPECT_EQ(ninth->domain(), platform::audioOutputDomain);
-    EXPECT_EQ(ninth->code(), paInsufficientMemory);
+    EXPECT_EQ(ninth->domain(), platform::outputDomain);
+    EXPECT_EQ(ninth->code(), platform::outputLimitReached);
     EXPECT_STREQ(ninth->what(), platform::outputLimitError(platform::OutputMix::capacity).what());
     EXPECT_EQ(held.use_count(), 2);
     std::vector<uint64_t> before;
