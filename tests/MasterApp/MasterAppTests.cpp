@@ -6,6 +6,7 @@
 #include "MasterProjectStore.h"
 #include "MasterView.h"
 #include "PackageArguments.h"
+#include "SocketFolder.h"
 #include "ViewTestSupport.h"
 #include "Window/AlertBox.h"
 
@@ -27,6 +28,7 @@
 
 using kovix::app::InstanceChannel;
 using kovix::app::PackagePaths;
+using kovix::app::test::SocketFolder;
 using Start = kovix::app::InstanceChannel::Start;
 
 namespace {
@@ -221,7 +223,7 @@ private slots:
     // A second launch reaches the first, which receives its paths byte for byte; the socket is
     // the user's alone.
     void secondLaunchHandsOver() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel first(path);
         QCOMPARE(first.start({}), Start::listening);
@@ -249,7 +251,7 @@ private slots:
     // a message that ends inside a path (as newline-separated text does) or is larger than the
     // cap is dropped whole.
     void peerMessagesAreOnlyPaths() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel channel(path);
         QCOMPARE(channel.start({}), Start::listening);
@@ -273,7 +275,7 @@ private slots:
     // An instance that stops taking hand-overs removes its socket: the next launch does not
     // reach it and becomes the instance itself.
     void aClosedChannelTakesNoHandOver() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel closing(path);
         QCOMPARE(closing.start({}), Start::listening);
@@ -288,7 +290,7 @@ private slots:
     // else could make first (here /tmp/runtime-<user>, taken by a file, which is what Qt falls
     // back to) and never the root folder: without a private folder the launch runs alone.
     void theSocketFolderIsPrivate() {
-        QTemporaryDir scratch;
+        SocketFolder scratch;
         const ScopedEnvironment environment({"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"});
         const QString root = scratch.path();
         QVERIFY(QDir(root).mkpath(QStringLiteral("tmp")));
@@ -354,7 +356,7 @@ private slots:
     // A socket left by a crashed instance answers nobody: the next launch does not hand over
     // to it, removes it and listens.
     void staleSocketIsReplaced() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
