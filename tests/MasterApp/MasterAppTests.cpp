@@ -22,6 +22,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -362,6 +363,7 @@ private slots:
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray encoded = QFile::encodeName(path);
+        QVERIFY2(std::size_t(encoded.size()) < sizeof address.sun_path, "socket path too long");
         std::memcpy(address.sun_path, encoded.constData(), encoded.size() + 1);
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd); // bound, never listening, never unlinked

@@ -6,7 +6,7 @@
 # the package to the instance that is ending.
 set -euo pipefail
 binary=$1
-work=$(mktemp -d)
+work=$(mktemp -d /tmp/kovix-XXXXXX) # under /tmp: a socket path holds 107 bytes
 chmod 700 "$work"
 trap 'rm -rf "$work"' EXIT
 
