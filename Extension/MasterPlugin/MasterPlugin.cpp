@@ -66,6 +66,14 @@ platform::AUStatus MasterPlugin::pullInput(std::uint32_t frames,
     return platform::noErr;
 }
 
+// The host may write a port while a save reads it on another thread, so run() and the save both
+// read it as an atomic; relaxed, it is the same plain load on the processors this runs on.
+float MasterPlugin::controlValue(std::uint32_t port) const noexcept {
+    static_assert(std::atomic_ref<float>::is_always_lock_free);
+    return std::atomic_ref<float>(*const_cast<float*>(controls_[port]))
+        .load(std::memory_order_relaxed);
+}
+
 void MasterPlugin::takeUnsentControls() {
     if (adoptControls_.load(std::memory_order_relaxed))
         return; // the restored state holds the truth
@@ -73,8 +81,7 @@ void MasterPlugin::takeUnsentControls() {
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (!controls_[i]) continue;
         const SentControls::Word before = sent_.snapshot(i);
-        const float value = std::atomic_ref<float>(*const_cast<float*>(controls_[i]))
-                                .load(std::memory_order_relaxed);
+        const float value = controlValue(i);
         if (SentControls::holds(before, std::bit_cast<std::uint32_t>(value))) continue;
         if (const auto* parameter = tree.parameter(addresses_[i])) parameter->setValue(value);
         sent_.settle(i, before);
@@ -88,7 +95,7 @@ void MasterPlugin::run(std::uint32_t frames) noexcept {
     const bool adopt = adoptControls_.exchange(false, std::memory_order_relaxed);
     for (std::uint32_t i = 0; i < kParameterPortCount; ++i) {
         if (!controls_[i]) continue;
-        const float value = *controls_[i];
+        const float value = controlValue(i);
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(value);
         if (SentControls::holds(sent_.current(i), bits)) continue;
         sent_.markSent(i, bits);

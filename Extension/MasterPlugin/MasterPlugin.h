@@ -52,7 +52,8 @@ public:
     void adoptControlPorts() noexcept { adoptControls_.store(true, std::memory_order_relaxed); }
     // Control values changed since the last run, which that run has not sent yet, written to the
     // unit now; none while restored state is to be adopted. The next run sends them again,
-    // which changes nothing. The ports are read atomically: the host may write them meanwhile.
+    // which changes nothing. The ports are read atomically here as in run(): the host may write
+    // them meanwhile.
     void takeUnsentControls();
 
     audiounit::MasterAudioUnit& unit() noexcept { return *unit_; }
@@ -61,6 +62,7 @@ public:
 
 private:
     platform::AUStatus pullInput(std::uint32_t frames, platform::AudioBufferList& input) noexcept;
+    float controlValue(std::uint32_t port) const noexcept; // a connected control port
 
     std::uint32_t channels_;
     std::shared_ptr<LentScheduler> viewLoop_;

@@ -13,6 +13,7 @@
 #include "MasterModel.h"
 #include "MasterProjectStore.h"
 #include "QtMainLoop.h"
+#include "SocketFolder.h"
 #include "ViewTraceLines.h"
 #include "WavWriter.h"
 
@@ -136,7 +137,7 @@ void stop(QProcess& process) {
 
 // A private runtime folder, as a login session gives one.
 struct RuntimeFolder {
-    QTemporaryDir folder;
+    kovix::app::test::SocketFolder folder;
     RuntimeFolder() {
         QFile::setPermissions(folder.path(),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -400,7 +401,7 @@ private slots:
         QCOMPARE(socketFile.st_mode & 077, 0u);
 
         // nobody's own runtime folder, whose socket name leads to the running instance.
-        QTemporaryDir foreignRuntime;
+        kovix::app::test::SocketFolder foreignRuntime;
         QCOMPARE(::chown(QFile::encodeName(foreignRuntime.path()).constData(), nobody->pw_uid,
                          nobody->pw_gid),
                  0);

@@ -8,6 +8,7 @@
 #include "MasterProjectStore.h"
 #include "MasterView.h"
 #include "PackageArguments.h"
+#include "SocketFolder.h"
 #include "StartupCleanup.h"
 #include "Uuid.h"
 #include "ViewTestSupport.h"
@@ -28,6 +29,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -35,6 +37,7 @@
 
 using kovix::app::InstanceChannel;
 using kovix::app::PackagePaths;
+using kovix::app::test::SocketFolder;
 using Start = kovix::app::InstanceChannel::Start;
 
 namespace {
@@ -233,7 +236,7 @@ private slots:
     // A second launch reaches the first, which receives its paths byte for byte; the socket is
     // the user's alone.
     void secondLaunchHandsOver() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel first(path);
         QCOMPARE(first.start({}), Start::listening);
@@ -261,7 +264,7 @@ private slots:
     // a message that ends inside a path (as newline-separated text does) or is larger than the
     // cap is dropped whole.
     void peerMessagesAreOnlyPaths() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel channel(path);
         QCOMPARE(channel.start({}), Start::listening);
@@ -285,7 +288,7 @@ private slots:
     // An instance that stops taking hand-overs removes its socket: the next launch does not
     // reach it and becomes the instance itself.
     void aClosedChannelTakesNoHandOver() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel closing(path);
         QCOMPARE(closing.start({}), Start::listening);
@@ -300,7 +303,7 @@ private slots:
     // else could make first (here /tmp/runtime-<user>, taken by a file, which is what Qt falls
     // back to) and never the root folder: without a private folder the launch runs alone.
     void theSocketFolderIsPrivate() {
-        QTemporaryDir scratch;
+        SocketFolder scratch;
         const ScopedEnvironment environment({"XDG_RUNTIME_DIR", "XDG_CACHE_HOME", "TMPDIR"});
         const QString root = scratch.path();
         QVERIFY(QDir(root).mkpath(QStringLiteral("tmp")));
@@ -366,12 +369,13 @@ private slots:
     // A socket left by a crashed instance answers nobody: the next launch does not hand over
     // to it, removes it and listens.
     void staleSocketIsReplaced() {
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const QByteArray encoded = QFile::encodeName(path);
+        QVERIFY2(std::size_t(encoded.size()) < sizeof address.sun_path, "socket path too long");
         std::memcpy(address.sun_path, encoded.constData(), encoded.size() + 1);
         QCOMPARE(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         ::close(fd); // bound, never listening, never unlinked
@@ -393,7 +397,7 @@ private slots:
         std::filesystem::create_directories(abandoned / "Audio");
         std::ofstream(abandoned / "Audio" / "pass-0.wav") << "audio";
 
-        QTemporaryDir folder;
+        SocketFolder folder;
         const QString path = folder.filePath(QStringLiteral("channel.socket"));
         InstanceChannel first(path);
         QCOMPARE(first.start({}), Start::listening);

@@ -5,7 +5,7 @@ set -euo pipefail
 binary=$1
 shot=$2
 mkdir -p "$(dirname "$shot")"
-runtime=$(mktemp -d)
+runtime=$(mktemp -d /tmp/kovix-XXXXXX) # under /tmp: a socket path holds 107 bytes
 chmod 700 "$runtime"
 trap 'rm -rf "$runtime"' EXIT
 

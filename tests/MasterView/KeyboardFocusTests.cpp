@@ -21,12 +21,18 @@ using test::WindowFixture;
 
 namespace {
 
+// Every check here sends keys, which only an active window receives: each test first verifies
+// `active`, so a window system that never activates the window fails with that one message
+// instead of every Tab check failing after it.
 struct ShownWindow {
+    static constexpr const char* kNeverActive =
+        "the window never became active, so no key reaches it";
     MasterView view;
+    bool active = false;
     explicit ShownWindow(kovix::workflow::MasterModel& model) : view(model) {
         view.resize(1040, 880);
         view.show();
-        if (!QTest::qWaitForWindowActive(&view)) qWarning("window not active");
+        active = QTest::qWaitForWindowActive(&view);
         QCoreApplication::processEvents();
     }
 
@@ -103,6 +109,7 @@ private slots:
         QFETCH(Finder, find);
         WindowFixture fixture(situation);
         ShownWindow shown(*fixture.model);
+        QVERIFY2(shown.active, ShownWindow::kNeverActive);
         QAbstractButton* button = shown.reveal(find(shown.view));
         QVERIFY(button);
         QVERIFY(button->isEnabled());
@@ -134,6 +141,7 @@ private slots:
     void spaceAfterOpeningOrAClickPressesNothing() {
         WindowFixture fixture(Situation::ApplicationStems);
         ShownWindow shown(*fixture.model);
+        QVERIFY2(shown.active, ShownWindow::kNeverActive);
         int presses = 0;
         for (auto* button : shown.view.findChildren<QAbstractButton*>())
             connect(button, &QAbstractButton::clicked, this, [&presses] { ++presses; });
@@ -164,6 +172,7 @@ private slots:
         QFETCH(QString, button);
         WindowFixture fixture(Situation::ApplicationStereo);
         ShownWindow shown(*fixture.model);
+        QVERIFY2(shown.active, ShownWindow::kNeverActive);
         auto* field = shown.view.findChild<QLineEdit*>(QStringLiteral("Eingang field"));
         QVERIFY(field);
         shown.view.findChild<QScrollArea*>(QStringLiteral("cardScroll"))
@@ -192,6 +201,7 @@ private slots:
     void spaceRepeatsNeitherExportNorNewPoint() {
         test::FileWindowFixture fixture;
         ShownWindow shown(*fixture.model);
+        QVERIFY2(shown.active, ShownWindow::kNeverActive);
         QAbstractButton* exportPreset = shown.reveal(named("exportPresetButton")(shown.view));
         QVERIFY(exportPreset);
         QTest::mouseClick(exportPreset, Qt::LeftButton);
