@@ -26,6 +26,13 @@ public:
     // −1 once handed on.
     int get() const noexcept { return fd_; }
 
+    // Closes now and reports the result: a delayed write error shows up here.
+    int close() noexcept {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
 private:
     int fd_;
 };

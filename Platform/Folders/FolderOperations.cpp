@@ -1,6 +1,7 @@
 #include "FolderOperations.h"
 
 #include "Cancellation.h"
+#include "Descriptor.h"
 #include "DomainError.h"
 #include "FileOperations.h"
 
@@ -20,29 +21,6 @@
 namespace kovix::platform {
 
 namespace {
-
-// Closes on every exit.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-
-    int get() const noexcept { return fd_; }
-    // Closes now and reports the result: a delayed write error shows up here.
-    int close() noexcept {
-        const int result = ::close(fd_);
-        fd_ = -1;
-        return result;
-    }
-
-private:
-    int fd_;
-};
 
 // Opened without blocking (a FIFO would wait for a writer), then judged by the descriptor.
 bool isRegular(const Descriptor& fd, const std::string& failedOperation) {

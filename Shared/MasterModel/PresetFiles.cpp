@@ -1,5 +1,6 @@
 #include "PresetFiles.h"
 
+#include "Descriptor.h"
 #include "DomainError.h"
 #include "MasterError.h"
 #include "SessionJson.h"
@@ -25,14 +26,6 @@ constexpr std::size_t maximumFileNameBytes = 255;
 std::string quoted(const std::filesystem::path& file) {
     return "„" + file.filename().string() + "“";
 }
-
-// Closes the descriptor on every way out.
-struct Descriptor {
-    int fd;
-    ~Descriptor() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -76,15 +69,15 @@ std::vector<std::filesystem::path> list(const std::filesystem::path& folder) {
 models::Session read(const std::filesystem::path& file) {
     const std::string operation = "Die Datei " + quoted(file) + " konnte nicht gelesen werden.";
     // Non-blocking, so a FIFO cannot hang the open; then only a regular file is read.
-    Descriptor descriptor{::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (descriptor.fd < 0) throw platform::posixError(errno, operation);
+    const platform::Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (descriptor.get() < 0) throw platform::posixError(errno, operation);
     struct stat info {};
-    if (::fstat(descriptor.fd, &info) != 0) throw platform::posixError(errno, operation);
+    if (::fstat(descriptor.get(), &info) != 0) throw platform::posixError(errno, operation);
     if (!S_ISREG(info.st_mode)) throw models::MasterError(models::MasterError::Kind::invalidPreset);
     std::string data(maximumBytes + 1, '\0');
     std::size_t filled = 0;
     while (filled < data.size()) {
-        const ssize_t got = ::read(descriptor.fd, data.data() + filled, data.size() - filled);
+        const ssize_t got = ::read(descriptor.get(), data.data() + filled, data.size() - filled);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw platform::posixError(errno, operation);
         if (got == 0) break;

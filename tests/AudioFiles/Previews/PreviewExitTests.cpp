@@ -1,7 +1,7 @@
 // The end of a process that used previews, in a child process (PreviewExitChild.cpp): it ends
 // cleanly with a song preview's release still pending on another queue's thread (under the
-// sanitizers a use after free would end it otherwise), and it ends within two seconds when its
-// audio server went away during playback, stopped by its user or killed.
+// sanitizers a use after free would end it otherwise), and it ends soon when its audio server went
+// away during playback, stopped by its user or killed (a hang is caught at ten seconds).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -118,7 +118,7 @@ TEST(PreviewExit, ASongPreviewThatAStemBuildReleasesDuringTheExitEndsCleanly) {
     expectCleanExit(child.waitForExit(60s));
 }
 
-TEST(PreviewExitOnJack, TheProcessEndsWithinTwoSecondsOfItsServerGoing) {
+TEST(PreviewExitOnJack, TheProcessEndsSoonAfterItsServerGoes) {
     JackDummyServer server(48000, 256);
     FixtureFolder folder;
     soxSynth(folder / "song.wav", "-r 48000 -c 2 -b 16", "30 sine 440");
