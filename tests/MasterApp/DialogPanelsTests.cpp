@@ -104,6 +104,15 @@ QAbstractItemView* viewListing(QFileDialog& dialog, const QString& path, QModelI
     return shown;
 }
 
+// A user types into the panel in front, into the field that has the focus; Qt's dialog reads
+// what is typed differently while the field lacks it, which a loaded machine shows.
+bool focusName(QFileDialog& dialog, QLineEdit& name) {
+    dialog.activateWindow();
+    if (!QTest::qWaitForWindowActive(&dialog)) return false;
+    name.setFocus();
+    return QTest::qWaitFor([&] { return name.hasFocus(); }, 5000);
+}
+
 void doubleClick(QAbstractItemView& view, const QModelIndex& item) {
     const QPoint centre = view.visualRect(item).center();
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, centre);
@@ -208,6 +217,7 @@ private slots:
             if (choice == Choice::doubleClick) {
                 doubleClick(*view, item);
             } else {
+                QVERIFY2(focusName(dialog, *name), "the panel never became active");
                 name->clear();
                 QTest::keyClicks(name, choice == Choice::typedName
                                            ? QStringLiteral("Album")
@@ -256,6 +266,7 @@ private slots:
             QVERIFY(view);
             if (choice == Choice::typedWithExtension) {
                 auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                QVERIFY2(focusName(dialog, *name), "the panel never became active");
                 QTest::keyClicks(name, QStringLiteral("Album.koviproject"));
                 QTest::keyClick(name, Qt::Key_Return);
             } else if (choice == Choice::doubleClick) {
