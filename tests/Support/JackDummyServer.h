@@ -70,7 +70,7 @@ public:
     JackRecorder(const JackRecorder&) = delete;
     JackRecorder& operator=(const JackRecorder&) = delete;
 
-    // Connects every output port whose name starts with clientPrefix (e.g. "PortAudio") to the
+    // Connects every output port whose name starts with clientPrefix (e.g. "KOVIXMaster") to the
     // recorder's inputs in order; returns how many were connected.
     int connectFrom(const std::string& clientPrefix);
     // The names of every output port whose name starts with clientPrefix.
